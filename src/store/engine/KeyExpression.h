@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/Status.h"
+#include "store/format/DbfFormat.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+enum class KeyType { Character, Numeric, Date, Logical };
+
+// Index key bytes for values (formats: numeric and date keys are 8 bytes, order-preserving).
+std::string encodeNumericKey(double value);    // -0 as 0; top bit flipped / all bits inverted
+std::string encodeDateKey(const Date &date);   // Julian Day Number as a numeric key; empty = 0
+double decodeNumericKey(std::string_view key); // REQUIRES: key.size() == 8
+
+// A compiled key expression (or FOR condition) over the fields of one table:
+// field names in any case, +, DTOS(), UPPER(), STR(n[,len[,dec]]), SUBSTR(), LEFT(), RIGHT(),
+// TRIM()/RTRIM(), ALLTRIM(), and for conditions also comparisons (= == <> # != < <= > >=),
+// .AND. .OR. .NOT. !, DELETED(), string/number/date/logical literals and field values.
+class KeyExpression
+{
+public:
+    // Corruption-free parse errors come back as InvalidArgument naming the expression.
+    static Result<KeyExpression> compile(std::string_view text, const std::vector<FieldDef> &fields);
+
+    KeyExpression(KeyExpression &&) noexcept;
+    KeyExpression &operator=(KeyExpression &&) noexcept;
+    ~KeyExpression();
+
+    const std::string &text() const;
+    KeyType type() const;
+    // Key length in bytes: the result width for characters (at most 240), 8 for numeric and
+    // date, 1 for logical.
+    int keyLength() const;
+    // Fill byte for trailing compression: space for character keys, 0x00 otherwise.
+    char fillByte() const { return type() == KeyType::Character ? ' ' : '\0'; }
+
+    // The key of one record. `record` is the raw record (deletion flag at byte 0, 1252 text).
+    // The result is exactly keyLength() bytes, padded with fillByte() or cut.
+    std::string evaluateKey(std::span<const std::uint8_t> record) const;
+    // For a FOR condition: its logical value (a non-logical expression is an error at compile).
+    bool evaluateCondition(std::span<const std::uint8_t> record) const;
+    // Compiles as a condition: the result type must be logical.
+    static Result<KeyExpression> compileCondition(std::string_view text,
+                                                  const std::vector<FieldDef> &fields);
+
+private:
+    struct Impl;
+    explicit KeyExpression(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace store

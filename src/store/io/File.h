@@ -1,0 +1,76 @@
+#pragma once
+
+#include "store/Status.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace store {
+
+// One open file. Every byte the engine reads or writes, and every byte-range lock it
+// takes, passes through this interface (native, in-memory and fault-injecting versions).
+//
+// Locks follow open-file-description semantics: a lock belongs to this File object, two
+// File objects on one path (even in one process) conflict with each other, and closing
+// one File drops only its own locks. Offsets may lie far beyond the end of the file.
+// Threading: a File is used by one thread at a time.
+class File
+{
+public:
+    enum class LockKind { Read, Write };
+
+    virtual ~File() = default;
+
+    virtual const std::string &path() const = 0;
+
+    // Reads up to `length` bytes at `offset`; *got receives how many were read
+    // (fewer only at the end of the file).
+    virtual Status read(std::uint64_t offset, void *buffer, std::size_t length, std::size_t *got)
+        = 0;
+    // Writes all `length` bytes at `offset`, growing the file when needed.
+    virtual Status write(std::uint64_t offset, const void *buffer, std::size_t length) = 0;
+    virtual Result<std::uint64_t> size() = 0;
+    virtual Status truncate(std::uint64_t size) = 0;
+    // Makes everything written so far durable (fsync).
+    virtual Status sync() = 0;
+
+    // Takes a byte-range lock. With wait == false, a conflicting lock held elsewhere gives
+    // Busy at once; with wait == true the call blocks until the range is free.
+    // Re-locking a range this File already holds changes its kind (read <-> write).
+    virtual Status lock(std::uint64_t offset, std::uint64_t length, LockKind kind, bool wait) = 0;
+    virtual Status unlock(std::uint64_t offset, std::uint64_t length) = 0;
+
+    // Convenience: reads exactly `length` bytes or reports a short read as Corruption
+    // at `offset` (the data the caller expected is not there).
+    Status readExact(std::uint64_t offset, void *buffer, std::size_t length);
+};
+
+// Opens and manages files by path.
+class FileSystem
+{
+public:
+    enum class OpenMode {
+        ReadOnly,       // existing file, reading only
+        ReadWrite,      // existing file
+        CreateNew,      // new file; fails when one exists
+        CreateTruncate, // new or emptied file
+    };
+
+    virtual ~FileSystem() = default;
+
+    virtual Result<std::unique_ptr<File>> open(const std::string &path, OpenMode mode) = 0;
+    virtual bool exists(const std::string &path) = 0;
+    virtual Status remove(const std::string &path) = 0;
+    // Replaces `to` if it exists.
+    virtual Status rename(const std::string &from, const std::string &to) = 0;
+    // Names (not paths) of the regular files in a folder, in no particular order.
+    virtual Result<std::vector<std::string>> list(const std::string &folder) = 0;
+
+    // The operating system's files, with OFD byte-range locks (F_OFD_SETLK).
+    static FileSystem &native();
+};
+
+} // namespace store
