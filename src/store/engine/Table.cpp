@@ -1,0 +1,1709 @@
+#include "store/engine/Table.h"
+
+#include "store/engine/MemoFile.h"
+#include "store/format/Codepage.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+namespace store {
+
+namespace {
+
+constexpr std::uint64_t kOpenModeLockOffset = 0x7FFFFFFF;
+constexpr std::uint64_t kVfpHeaderLock = 0x7FFFFFFE;
+constexpr std::uint64_t kPlainLockBase = 0x40000000;
+
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return out;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && upper(a) == upper(b);
+}
+
+// The file in the table's folder named base + ext in any case, or "" when there is none.
+std::string findCompanion(FileSystem &fs, const std::string &tablePath, const std::string &ext)
+{
+    const std::filesystem::path p(tablePath);
+    const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+    const std::string wanted = p.stem().string() + ext;
+    auto names = fs.list(folder);
+    if (!names)
+        return {};
+    for (const auto &name : *names)
+        if (equalsIgnoreCase(name, wanted))
+            return (std::filesystem::path(folder) / name).string();
+    return {};
+}
+
+// A companion file's path as a new file gets it: the table's base name with `ext`, the
+// extension spelled in the case of the table's own extension.
+std::string newCompanionPath(const std::string &tablePath, std::string ext)
+{
+    std::filesystem::path p(tablePath);
+    const std::string own = p.extension().string();
+    const bool lower = !own.empty() && own[1] >= 'a' && own[1] <= 'z';
+    if (lower)
+        for (char &c : ext)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+    p.replace_extension(ext);
+    return p.string();
+}
+
+void today(int &y, int &m, int &d)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    y = tm.tm_year + 1900;
+    m = tm.tm_mon + 1;
+    d = tm.tm_mday;
+}
+
+std::vector<std::uint8_t> blankRecord(const DbfHeader &h)
+{
+    std::vector<std::uint8_t> r(h.recordLength, ' ');
+    for (const auto &f : h.fields) {
+        const bool binary = (f.type == 'M' || f.type == 'G' || f.type == 'W') && f.length == 4;
+        if (binary || f.type == 'I' || f.type == 'Y' || f.type == 'B' || f.type == 'T'
+            || f.type == '0')
+            std::memset(r.data() + f.offset, 0, f.length);
+    }
+    return r;
+}
+
+} // namespace
+
+struct Table::TagState
+{
+    std::optional<KeyExpression> key;
+    std::optional<KeyExpression> condition;
+    Status error; // why the expression could not be compiled
+};
+
+Table::Table(FileSystem &fs, std::string path, OpenOptions options)
+    : m_fs(fs)
+    , m_path(std::move(path))
+    , m_options(options)
+{
+    m_baseName = std::filesystem::path(m_path).stem().string();
+}
+
+Table::~Table()
+{
+    close();
+}
+
+Result<std::unique_ptr<Table>> Table::open(FileSystem &fs, const std::string &path,
+                                           const OpenOptions &options)
+{
+    if (options.exclusive && options.readOnly)
+        return Status::invalidArgument("a table cannot be opened exclusive and read-only");
+    if (!fs.exists(path))
+        return Status::notFound("table " + path + " does not exist");
+    std::unique_ptr<Table> table(new Table(fs, path, options));
+    STORE_RETURN_IF_ERROR(table->openFiles());
+    STORE_RETURN_IF_ERROR(table->goTop());
+    return table;
+}
+
+Status Table::openFiles()
+{
+    auto file = m_fs.open(m_path, m_options.readOnly ? FileSystem::OpenMode::ReadOnly
+                                                     : FileSystem::OpenMode::ReadWrite);
+    if (!file)
+        return file.status();
+    m_file = std::move(*file);
+    const auto kind = m_options.exclusive ? File::LockKind::Write : File::LockKind::Read;
+    Status st = m_file->lock(kOpenModeLockOffset, 1, kind, false);
+    if (st.isBusy())
+        return Status::busy("table " + m_baseName + " is in use by another copy");
+    STORE_RETURN_IF_ERROR(st);
+    STORE_RETURN_IF_ERROR(readHeader());
+    m_cdxFlagAtOpen = m_header.flags & kDbfFlagStructuralCdx;
+    m_record = blankRecord(m_header);
+    m_original = m_record;
+
+    if (m_cdxFlagAtOpen) {
+        const std::string cdx = findCompanion(m_fs, m_path, ".CDX");
+        if (cdx.empty()) {
+            if (!m_options.ignoreMissingIndex)
+                return Status::notFound("index file of table " + m_baseName + " is missing");
+        } else {
+            STORE_RETURN_IF_ERROR(openIndex(cdx));
+        }
+    }
+    const bool hasMemoField = std::any_of(m_header.fields.begin(), m_header.fields.end(),
+                                          [](const FieldDef &f) { return f.type == 'M'; });
+    if (hasMemoField || m_header.hasMemoFile()) {
+        const std::string fpt = findCompanion(m_fs, m_path, ".FPT");
+        if (fpt.empty()) {
+            if (hasMemoField)
+                return Status::notFound("memo file of table " + m_baseName + " is missing");
+        } else {
+            auto memoFile = m_fs.open(fpt, m_options.readOnly ? FileSystem::OpenMode::ReadOnly
+                                                              : FileSystem::OpenMode::ReadWrite);
+            if (!memoFile)
+                return memoFile.status();
+            auto memo = MemoFile::open(std::move(*memoFile), isShared());
+            if (!memo)
+                return memo.status();
+            m_memo = std::move(*memo);
+        }
+    }
+    return Status::ok();
+}
+
+Status Table::openIndex(const std::string &cdxPath)
+{
+    auto file = m_fs.open(cdxPath, m_options.readOnly ? FileSystem::OpenMode::ReadOnly
+                                                      : FileSystem::OpenMode::ReadWrite);
+    if (!file)
+        return file.status();
+    auto index = CdxIndex::open(std::move(*file), m_options.exclusive ? CdxIndex::Mode::Exclusive
+                                                                      : CdxIndex::Mode::Shared);
+    if (!index)
+        return index.status();
+    m_index = std::move(*index);
+    m_tags.clear();
+    for (int i = 0; i < m_index->tagCount(); ++i) {
+        m_tags.push_back(std::make_unique<TagState>());
+        STORE_RETURN_IF_ERROR(prepareTag(i));
+    }
+    return Status::ok();
+}
+
+Status Table::prepareTag(int i)
+{
+    TagState &state = *m_tags[i];
+    const CdxHeader &h = m_index->tag(i).header;
+    auto key = KeyExpression::compile(h.keyExpression, m_header.fields);
+    if (!key) {
+        state.error = key.status();
+        return Status::ok(); // readable still; changes to the table will be refused
+    }
+    if (key->keyLength() != h.keyLength) {
+        state.error = Status::corruption(m_index->path(), m_index->tag(i).headerOffset + 12,
+                                         "tag " + m_index->tag(i).name + " has key length "
+                                             + std::to_string(h.keyLength) + " but its expression "
+                                             + h.keyExpression + " gives "
+                                             + std::to_string(key->keyLength()));
+    }
+    m_index->setFill(i, std::uint8_t(key->fillByte()));
+    state.key.emplace(std::move(*key));
+    if (!h.forExpression.empty()) {
+        auto cond = KeyExpression::compileCondition(h.forExpression, m_header.fields);
+        if (!cond)
+            state.error = cond.status();
+        else
+            state.condition.emplace(std::move(*cond));
+    }
+    return Status::ok();
+}
+
+Status Table::readHeader()
+{
+    auto size = m_file->size();
+    if (!size)
+        return size.status();
+    if (*size < 32)
+        return Status::corruption(m_path, *size, "table file is shorter than its header");
+    std::uint8_t fixed[32];
+    STORE_RETURN_IF_ERROR(m_file->readExact(0, fixed, 32));
+    auto length = dbfHeaderLength(std::span<const std::uint8_t>(fixed, 32), m_path);
+    if (!length)
+        return length.status();
+    if (*length > *size)
+        return Status::corruption(m_path, *size, "table file ends inside its header");
+    std::vector<std::uint8_t> bytes(*length);
+    STORE_RETURN_IF_ERROR(m_file->readExact(0, bytes.data(), bytes.size()));
+    auto header = decodeDbfHeader(bytes, *size, m_path);
+    if (!header)
+        return header.status();
+    m_header = std::move(*header);
+    return Status::ok();
+}
+
+Status Table::refreshCount()
+{
+    if (!isShared())
+        return Status::ok();
+    std::uint8_t fixed[8];
+    STORE_RETURN_IF_ERROR(m_file->readExact(0, fixed, 8));
+    const std::uint32_t count = std::uint32_t(fixed[4]) | std::uint32_t(fixed[5]) << 8
+                                | std::uint32_t(fixed[6]) << 16 | std::uint32_t(fixed[7]) << 24;
+    m_header.updateYear = fixed[1];
+    m_header.updateMonth = fixed[2];
+    m_header.updateDay = fixed[3];
+    m_header.recordCount = count;
+    return Status::ok();
+}
+
+Result<std::uint32_t> Table::recordCount()
+{
+    STORE_RETURN_IF_ERROR(refreshCount());
+    return m_header.recordCount;
+}
+
+Status Table::writeCountAndDate()
+{
+    int y, m, d;
+    today(y, m, d);
+    m_header.updateYear = dbfYearByte(m_header.version, y);
+    m_header.updateMonth = std::uint8_t(m);
+    m_header.updateDay = std::uint8_t(d);
+    std::uint8_t fixed[32];
+    encodeDbfFixedHeader(m_header, fixed);
+    return m_file->write(1, fixed + 1, 7);
+}
+
+std::uint64_t Table::recordOffset(std::uint32_t recno) const
+{
+    return m_header.headerLength + std::uint64_t(recno - 1) * m_header.recordLength;
+}
+
+std::uint64_t Table::recordLockOffset(std::uint32_t recno) const
+{
+    if (m_cdxFlagAtOpen)
+        return kVfpHeaderLock - recno;
+    return kPlainLockBase + recordOffset(recno);
+}
+
+std::uint64_t Table::headerLockOffset() const
+{
+    return m_cdxFlagAtOpen ? kVfpHeaderLock : kPlainLockBase;
+}
+
+Status Table::close()
+{
+    if (m_closed)
+        return Status::ok();
+    Status st = flush();
+    for (std::uint32_t r : m_locks)
+        if (isShared() && m_file)
+            m_file->unlock(recordLockOffset(r), 1);
+    m_locks.clear();
+    if (m_index) {
+        Status s2 = m_index->flush();
+        if (st)
+            st = s2;
+    }
+    if (m_file && !m_options.readOnly && !isShared()) {
+        // Exclusive work leaves the header count exact.
+        std::uint8_t fixed[32];
+        encodeDbfFixedHeader(m_header, fixed);
+    }
+    m_index.reset();
+    m_memo.reset();
+    m_file.reset();
+    m_closed = true;
+    return st;
+}
+
+int Table::fieldIndex(std::string_view name) const
+{
+    for (std::size_t i = 0; i < m_header.fields.size(); ++i)
+        if (equalsIgnoreCase(m_header.fields[i].name, name))
+            return int(i);
+    return -1;
+}
+
+// ---- reading rows ------------------------------------------------------------------------
+
+Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
+{
+    out.resize(m_header.recordLength);
+    std::size_t got = 0;
+    const std::uint64_t offset = recordOffset(recno);
+    STORE_RETURN_IF_ERROR(m_file->read(offset, out.data(), out.size(), &got));
+    if (got != out.size())
+        return Status::corruption(m_path, offset + got,
+                                  "row " + std::to_string(recno) + " is cut short");
+    return Status::ok();
+}
+
+Status Table::load(std::uint32_t recno)
+{
+    STORE_RETURN_IF_ERROR(readRecord(recno, m_record));
+    m_original = m_record;
+    m_recno = recno;
+    m_eof = false;
+    m_dirty = false;
+    return Status::ok();
+}
+
+void Table::setEof()
+{
+    m_recno = m_header.recordCount + 1;
+    m_eof = true;
+    m_record = blankRecord(m_header);
+    m_original = m_record;
+    m_dirty = false;
+    m_entryValid = false;
+}
+
+bool Table::visible() const
+{
+    if (m_record.empty() || m_record[0] == kRecordDeleted)
+        return false;
+    return !m_filter || m_filter(*this);
+}
+
+bool Table::deleted() const
+{
+    return !m_eof && !m_record.empty() && m_record[0] == kRecordDeleted;
+}
+
+std::string Table::getString(int field) const
+{
+    const FieldDef &f = m_header.fields[field];
+    return decodeCharacter(std::string_view(reinterpret_cast<const char *>(m_record.data())
+                                                + f.offset,
+                                            f.length));
+}
+
+std::string Table::getTrimmed(int field) const
+{
+    std::string s = getString(field);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+NumericValue Table::getNumeric(int field) const
+{
+    const FieldDef &f = m_header.fields[field];
+    return decodeNumeric(
+        std::string_view(reinterpret_cast<const char *>(m_record.data()) + f.offset, f.length));
+}
+
+double Table::getNumber(int field) const
+{
+    return getNumeric(field).value;
+}
+
+std::optional<Date> Table::getDate(int field) const
+{
+    const FieldDef &f = m_header.fields[field];
+    return decodeDate(
+        std::string_view(reinterpret_cast<const char *>(m_record.data()) + f.offset, f.length));
+}
+
+std::optional<bool> Table::getLogical(int field) const
+{
+    const FieldDef &f = m_header.fields[field];
+    return decodeLogical(
+        std::string_view(reinterpret_cast<const char *>(m_record.data()) + f.offset, f.length));
+}
+
+Result<std::string> Table::getMemo(int field)
+{
+    const FieldDef &f = m_header.fields[field];
+    auto block = decodeMemoPointer(
+        std::string_view(reinterpret_cast<const char *>(m_record.data()) + f.offset, f.length));
+    if (!block)
+        return Status::corruption(m_path, recordOffset(m_recno) + f.offset,
+                                  "memo pointer of field " + f.name + " is not a number");
+    if (*block == 0)
+        return std::string();
+    if (!m_memo)
+        return Status::notFound("table " + m_baseName + " has no memo file");
+    auto bytes = m_memo->read(*block);
+    if (!bytes)
+        return bytes.status();
+    return cp1252ToUtf8(*bytes);
+}
+
+// ---- navigation ----------------------------------------------------------------------------
+
+std::vector<std::string> Table::tagNames() const
+{
+    std::vector<std::string> names;
+    if (m_index)
+        for (int i = 0; i < m_index->tagCount(); ++i)
+            names.push_back(m_index->tag(i).name);
+    return names;
+}
+
+std::string Table::order() const
+{
+    return m_order < 0 ? std::string() : m_index->tag(m_order).name;
+}
+
+bool Table::tagDescending() const
+{
+    return m_order >= 0 && m_index->tag(m_order).header.descending;
+}
+
+Status Table::setOrder(std::string_view tag)
+{
+    STORE_RETURN_IF_ERROR(flush());
+    if (tag.empty()) {
+        m_order = -1;
+        m_entryValid = false;
+        return Status::ok();
+    }
+    const int t = m_index ? m_index->findTag(tag) : -1;
+    if (t < 0)
+        return Status::notFound("table " + m_baseName + " has no tag " + std::string(tag));
+    m_order = t;
+    m_entryValid = false;
+    return Status::ok();
+}
+
+Table::ReadBatch::ReadBatch(Table &table)
+    : m_table(table)
+{
+    if (m_table.m_index)
+        m_status = m_table.m_index->beginRead();
+    if (m_status)
+        ++m_table.m_batchDepth;
+}
+
+Table::ReadBatch::~ReadBatch()
+{
+    if (!m_status)
+        return;
+    --m_table.m_batchDepth;
+    if (m_table.m_index)
+        m_table.m_index->endRead();
+}
+
+// Runs `body` inside a read bracket of the index.
+#define TABLE_INDEX_READ(body)                                                                     \
+    do {                                                                                           \
+        STORE_RETURN_IF_ERROR(m_index->beginRead());                                               \
+        Status _st = (body);                                                                       \
+        m_index->endRead();                                                                        \
+        return _st;                                                                                \
+    } while (0)
+
+Status Table::positionOnEntry(const CdxIndex::Entry &entry)
+{
+    if (entry.recno == 0 || entry.recno > m_header.recordCount) {
+        STORE_RETURN_IF_ERROR(refreshCount());
+        if (entry.recno == 0 || entry.recno > m_header.recordCount)
+            return Status::corruption(m_index->path(), entry.page,
+                                      "tag " + m_index->tag(m_order).name + " points to row "
+                                          + std::to_string(entry.recno) + " of "
+                                          + std::to_string(m_header.recordCount));
+    }
+    STORE_RETURN_IF_ERROR(load(entry.recno));
+    m_entry = entry;
+    m_entryValid = true;
+    return Status::ok();
+}
+
+// From m_entry (already loaded), moves in index order until a visible row; ok = false
+// when the tag runs out. `forward` is in the tag's physical (ascending) order.
+Status Table::skipVisible(bool forward, CdxIndex::Entry *)
+{
+    return Status::ok();
+}
+
+namespace {
+
+// Physical steps inside a tag, skipping rows that are hidden.
+struct IndexWalker
+{
+    CdxIndex &index;
+    int tag;
+};
+
+} // namespace
+
+Status Table::goTop()
+{
+    STORE_RETURN_IF_ERROR(flush());
+    m_bof = false;
+    m_found = false;
+    STORE_RETURN_IF_ERROR(refreshCount());
+    if (m_order < 0) {
+        for (std::uint32_t r = 1; r <= m_header.recordCount; ++r) {
+            STORE_RETURN_IF_ERROR(load(r));
+            if (visible())
+                return Status::ok();
+        }
+        setEof();
+        m_bof = true;
+        return Status::ok();
+    }
+    STORE_RETURN_IF_ERROR(m_index->beginRead());
+    Status st = [&]() -> Status {
+        const bool desc = tagDescending();
+        CdxIndex::Entry e;
+        bool ok = false;
+        STORE_RETURN_IF_ERROR(desc ? m_index->last(m_order, e, ok)
+                                   : m_index->first(m_order, e, ok));
+        while (ok) {
+            STORE_RETURN_IF_ERROR(positionOnEntry(e));
+            if (visible())
+                return Status::ok();
+            STORE_RETURN_IF_ERROR(desc ? m_index->prev(m_order, e, ok)
+                                       : m_index->next(m_order, e, ok));
+        }
+        setEof();
+        m_bof = true;
+        return Status::ok();
+    }();
+    m_index->endRead();
+    return st;
+}
+
+Status Table::goBottom()
+{
+    STORE_RETURN_IF_ERROR(flush());
+    m_bof = false;
+    m_found = false;
+    STORE_RETURN_IF_ERROR(refreshCount());
+    if (m_order < 0) {
+        for (std::uint32_t r = m_header.recordCount; r >= 1; --r) {
+            STORE_RETURN_IF_ERROR(load(r));
+            if (visible())
+                return Status::ok();
+        }
+        setEof();
+        m_bof = true;
+        return Status::ok();
+    }
+    STORE_RETURN_IF_ERROR(m_index->beginRead());
+    Status st = [&]() -> Status {
+        const bool desc = tagDescending();
+        CdxIndex::Entry e;
+        bool ok = false;
+        STORE_RETURN_IF_ERROR(desc ? m_index->first(m_order, e, ok)
+                                   : m_index->last(m_order, e, ok));
+        while (ok) {
+            STORE_RETURN_IF_ERROR(positionOnEntry(e));
+            if (visible())
+                return Status::ok();
+            STORE_RETURN_IF_ERROR(desc ? m_index->next(m_order, e, ok)
+                                       : m_index->prev(m_order, e, ok));
+        }
+        setEof();
+        m_bof = true;
+        return Status::ok();
+    }();
+    m_index->endRead();
+    return st;
+}
+
+Status Table::goTo(std::uint32_t recno)
+{
+    STORE_RETURN_IF_ERROR(flush());
+    m_bof = false;
+    m_found = false;
+    m_entryValid = false;
+    STORE_RETURN_IF_ERROR(refreshCount());
+    if (recno == 0 || recno > m_header.recordCount) {
+        setEof();
+        return Status::ok();
+    }
+    return load(recno);
+}
+
+Status Table::skip(std::int64_t count)
+{
+    STORE_RETURN_IF_ERROR(flush());
+    m_found = false;
+    if (count == 0) {
+        if (m_eof)
+            return Status::ok();
+        return m_recno ? load(m_recno) : Status::ok();
+    }
+    const bool forward = count > 0;
+    std::uint64_t steps = forward ? std::uint64_t(count) : std::uint64_t(-count);
+
+    if (m_order < 0) {
+        m_bof = false;
+        while (steps-- > 0) {
+            if (forward) {
+                if (m_eof)
+                    return Status::ok();
+                std::uint32_t r = m_recno + 1;
+                bool landed = false;
+                for (;; ++r) {
+                    if (r > m_header.recordCount) {
+                        STORE_RETURN_IF_ERROR(refreshCount()); // another copy may have appended
+                        if (r > m_header.recordCount)
+                            break;
+                    }
+                    STORE_RETURN_IF_ERROR(load(r));
+                    if (visible()) {
+                        landed = true;
+                        break;
+                    }
+                }
+                if (!landed) {
+                    setEof();
+                    return Status::ok();
+                }
+            } else {
+                STORE_RETURN_IF_ERROR(refreshCount());
+                std::uint32_t r = m_eof ? m_header.recordCount : m_recno - 1;
+                const std::uint32_t from = m_eof ? 0 : m_recno;
+                bool landed = false;
+                for (; r >= 1; --r) {
+                    STORE_RETURN_IF_ERROR(load(r));
+                    if (visible()) {
+                        landed = true;
+                        break;
+                    }
+                }
+                if (!landed) {
+                    // Before the first row: BOF, on the first visible row (or EOF if none).
+                    STORE_RETURN_IF_ERROR(goTop());
+                    (void)from;
+                    m_bof = true;
+                    return Status::ok();
+                }
+            }
+        }
+        return Status::ok();
+    }
+
+    STORE_RETURN_IF_ERROR(m_index->beginRead());
+    Status st = [&]() -> Status {
+        const bool desc = tagDescending();
+        const bool physicalForward = forward != desc;
+        m_bof = false;
+        while (steps-- > 0) {
+            CdxIndex::Entry e;
+            bool ok = false;
+            if (m_eof) {
+                if (forward)
+                    return Status::ok();
+                STORE_RETURN_IF_ERROR(physicalForward ? m_index->first(m_order, e, ok)
+                                                      : m_index->last(m_order, e, ok));
+            } else {
+                if (!m_entryValid) {
+                    // Positioned by record number: find this row's entry in the tag.
+                    TagState &ts = *m_tags[m_order];
+                    if (!ts.key)
+                        return ts.error;
+                    e.key = ts.key->evaluateKey(m_record);
+                    e.recno = m_recno;
+                    e.index = -1;
+                } else {
+                    e = m_entry;
+                }
+                STORE_RETURN_IF_ERROR(physicalForward ? m_index->next(m_order, e, ok)
+                                                      : m_index->prev(m_order, e, ok));
+            }
+            bool landed = false;
+            while (ok) {
+                STORE_RETURN_IF_ERROR(positionOnEntry(e));
+                if (visible()) {
+                    landed = true;
+                    break;
+                }
+                STORE_RETURN_IF_ERROR(physicalForward ? m_index->next(m_order, e, ok)
+                                                      : m_index->prev(m_order, e, ok));
+            }
+            if (!landed) {
+                if (forward) {
+                    setEof();
+                    return Status::ok();
+                }
+                m_index->endRead();
+                Status top = goTop();
+                STORE_RETURN_IF_ERROR(m_index->beginRead());
+                m_bof = true;
+                return top;
+            }
+        }
+        return Status::ok();
+    }();
+    m_index->endRead();
+    return st;
+}
+
+Result<bool> Table::seek(std::string_view value, const SeekOptions &options)
+{
+    if (m_order < 0)
+        return Status::invalidArgument("seek on table " + m_baseName + " without an order");
+    const TagState &ts = *m_tags[m_order];
+    if (ts.key && ts.key->type() != KeyType::Character)
+        return Status::invalidArgument("tag " + order() + " does not hold text keys");
+    std::string key = utf8ToCp1252(value);
+    const int kl = m_index->tag(m_order).header.keyLength;
+    if (int(key.size()) > kl)
+        key.resize(kl);
+    return seekKey(key, options);
+}
+
+Result<bool> Table::seekNumber(double value, const SeekOptions &options)
+{
+    if (m_order < 0)
+        return Status::invalidArgument("seek on table " + m_baseName + " without an order");
+    const TagState &ts = *m_tags[m_order];
+    if (!ts.key || ts.key->type() != KeyType::Numeric)
+        return Status::invalidArgument("tag " + order() + " does not hold numeric keys");
+    return seekKey(encodeNumericKey(value), options);
+}
+
+Result<bool> Table::seekDate(const Date &value, const SeekOptions &options)
+{
+    if (m_order < 0)
+        return Status::invalidArgument("seek on table " + m_baseName + " without an order");
+    const TagState &ts = *m_tags[m_order];
+    if (!ts.key || ts.key->type() != KeyType::Date)
+        return Status::invalidArgument("tag " + order() + " does not hold date keys");
+    return seekKey(encodeDateKey(value), options);
+}
+
+Result<bool> Table::seekKey(const std::string &key, const SeekOptions &options)
+{
+    STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(refreshCount());
+    m_bof = false;
+    m_found = false;
+    STORE_RETURN_IF_ERROR(m_index->beginRead());
+    Status st = [&]() -> Status {
+        const bool last = options.last != tagDescending();
+        const std::size_t n = key.size();
+        CdxIndex::Entry e;
+        bool ok = false;
+        if (!last)
+            STORE_RETURN_IF_ERROR(m_index->seekFirst(m_order, key, e, ok));
+        else
+            STORE_RETURN_IF_ERROR(m_index->seekLast(m_order, key, e, ok));
+        while (ok) {
+            STORE_RETURN_IF_ERROR(positionOnEntry(e));
+            if (visible())
+                break;
+            STORE_RETURN_IF_ERROR(last ? m_index->prev(m_order, e, ok)
+                                       : m_index->next(m_order, e, ok));
+        }
+        if (!ok) {
+            setEof();
+            return Status::ok();
+        }
+        m_found = std::memcmp(e.key.data(), key.data(), n) == 0;
+        if (!m_found && !options.soft)
+            setEof();
+        return Status::ok();
+    }();
+    m_index->endRead();
+    if (!st)
+        return st;
+    return m_found;
+}
+
+Result<bool> Table::locate(Predicate condition)
+{
+    m_locate = std::move(condition);
+    STORE_RETURN_IF_ERROR(goTop());
+    while (!m_eof) {
+        if (m_locate(*this)) {
+            m_found = true;
+            return true;
+        }
+        STORE_RETURN_IF_ERROR(skip(1));
+    }
+    m_found = false;
+    return false;
+}
+
+Result<bool> Table::continueLocate()
+{
+    if (!m_locate)
+        return Status::invalidArgument("continue without a locate");
+    if (m_eof)
+        return false;
+    STORE_RETURN_IF_ERROR(skip(1));
+    while (!m_eof) {
+        if (m_locate(*this)) {
+            m_found = true;
+            return true;
+        }
+        STORE_RETURN_IF_ERROR(skip(1));
+    }
+    m_found = false;
+    return false;
+}
+
+// ---- changes -------------------------------------------------------------------------------
+
+bool Table::isLocked(std::uint32_t recno) const
+{
+    return std::find(m_locks.begin(), m_locks.end(), recno) != m_locks.end();
+}
+
+Status Table::checkWritable()
+{
+    if (m_options.readOnly)
+        return Status::invalidArgument("table " + m_baseName + " is open read-only");
+    if (m_eof)
+        return Status::invalidArgument("no current row in table " + m_baseName);
+    if (isShared() && !isLocked(m_recno))
+        return Status::invalidArgument("row " + std::to_string(m_recno) + " of table "
+                                       + m_baseName + " is not locked");
+    return Status::ok();
+}
+
+Status Table::setString(int field, std::string_view utf8)
+{
+    STORE_RETURN_IF_ERROR(checkWritable());
+    const FieldDef &f = m_header.fields[field];
+    std::string bytes;
+    switch (f.type) {
+    case 'C':
+        bytes = encodeCharacter(utf8, f.length);
+        break;
+    default:
+        return Status::invalidArgument("field " + f.name + " does not hold text");
+    }
+    std::memcpy(m_record.data() + f.offset, bytes.data(), f.length);
+    m_dirty = true;
+    return Status::ok();
+}
+
+Status Table::setNumber(int field, double value)
+{
+    STORE_RETURN_IF_ERROR(checkWritable());
+    const FieldDef &f = m_header.fields[field];
+    if (f.type != 'N' && f.type != 'F')
+        return Status::invalidArgument("field " + f.name + " is not numeric");
+    auto bytes = encodeNumeric(value, f.length, f.decimals);
+    if (!bytes)
+        return Status::invalidArgument("value does not fit field " + f.name + " ("
+                                       + std::to_string(f.length) + ","
+                                       + std::to_string(f.decimals) + ")");
+    std::memcpy(m_record.data() + f.offset, bytes->data(), f.length);
+    m_dirty = true;
+    return Status::ok();
+}
+
+Status Table::setBlank(int field)
+{
+    STORE_RETURN_IF_ERROR(checkWritable());
+    const FieldDef &f = m_header.fields[field];
+    if (f.type == 'M')
+        return setMemo(field, {});
+    const auto blank = blankRecord(m_header);
+    std::memcpy(m_record.data() + f.offset, blank.data() + f.offset, f.length);
+    m_dirty = true;
+    return Status::ok();
+}
+
+Status Table::setDate(int field, const Date &value)
+{
+    STORE_RETURN_IF_ERROR(checkWritable());
+    const FieldDef &f = m_header.fields[field];
+    if (f.type != 'D')
+        return Status::invalidArgument("field " + f.name + " is not a date");
+    const std::string bytes = encodeDate(value);
+    std::memcpy(m_record.data() + f.offset, bytes.data(), 8);
+    m_dirty = true;
+    return Status::ok();
+}
+
+Status Table::setLogical(int field, std::optional<bool> value)
+{
+    STORE_RETURN_IF_ERROR(checkWritable());
+    const FieldDef &f = m_header.fields[field];
+    if (f.type != 'L')
+        return Status::invalidArgument("field " + f.name + " is not logical");
+    m_record[f.offset] = std::uint8_t(encodeLogical(value)[0]);
+    m_dirty = true;
+    return Status::ok();
+}
+
+Status Table::setMemo(int field, std::string_view utf8)
+{
+    STORE_RETURN_IF_ERROR(checkWritable());
+    const FieldDef &f = m_header.fields[field];
+    if (f.type != 'M')
+        return Status::invalidArgument("field " + f.name + " is not a memo");
+    if (!m_memo)
+        return Status::notFound("table " + m_baseName + " has no memo file");
+    auto old = decodeMemoPointer(
+        std::string_view(reinterpret_cast<const char *>(m_record.data()) + f.offset, f.length));
+    auto block = m_memo->write(utf8ToCp1252(utf8), old.value_or(0));
+    if (!block)
+        return block.status();
+    const std::string ptr = encodeMemoPointer(*block, f.length);
+    std::memcpy(m_record.data() + f.offset, ptr.data(), f.length);
+    m_dirty = true;
+    // The row must point at the new blocks before anything else can happen.
+    return flush();
+}
+
+Status Table::deleteRecord()
+{
+    STORE_RETURN_IF_ERROR(checkWritable());
+    m_record[0] = kRecordDeleted;
+    m_dirty = true;
+    return Status::ok();
+}
+
+Status Table::recall()
+{
+    STORE_RETURN_IF_ERROR(checkWritable());
+    m_record[0] = kRecordLive;
+    m_dirty = true;
+    return Status::ok();
+}
+
+Status Table::flush()
+{
+    if (!m_dirty)
+        return Status::ok();
+    return writeRecord();
+}
+
+Status Table::writeRecord()
+{
+    assert(!m_eof);
+    const std::uint64_t offset = recordOffset(m_recno);
+    Status st = m_file->write(offset, m_record.data(), m_record.size());
+    if (!st) {
+        // Keep the row as it was on disk: try to put the old bytes back.
+        m_file->write(offset, m_original.data(), m_original.size());
+        m_record = m_original;
+        m_dirty = false;
+        return st;
+    }
+    m_dirty = false;
+    st = updateKeys(m_original, m_record, m_recno, false);
+    m_original = m_record;
+    return st;
+}
+
+Status Table::updateKeys(const std::vector<std::uint8_t> &before,
+                         const std::vector<std::uint8_t> &after, std::uint32_t recno, bool isNew)
+{
+    if (!m_index || m_index->tagCount() == 0)
+        return Status::ok();
+    for (const auto &ts : m_tags)
+        if (!ts->key || !ts->error.isOk())
+            return ts->error.isOk() ? Status::invalidArgument("tag without a key expression")
+                                    : ts->error;
+    STORE_RETURN_IF_ERROR(m_index->beginWrite());
+    Status st = Status::ok();
+    std::string oldKey, newKey;
+    for (int t = 0; t < m_index->tagCount() && st; ++t) {
+        const TagState &ts = *m_tags[t];
+        const bool wasIn = !isNew && (!ts.condition || ts.condition->evaluateCondition(before));
+        const bool isIn = !ts.condition || ts.condition->evaluateCondition(after);
+        oldKey = wasIn ? ts.key->evaluateKey(before) : std::string();
+        newKey = isIn ? ts.key->evaluateKey(after) : std::string();
+        if (wasIn && isIn && oldKey == newKey)
+            continue;
+        if (wasIn) {
+            st = m_index->remove(t, oldKey, recno);
+            if (st.isNotFound())
+                st = Status::corruption(m_index->path(), m_index->tag(t).headerOffset,
+                                        "tag " + m_index->tag(t).name + " lacks the entry of row "
+                                            + std::to_string(recno));
+            if (!st)
+                break;
+        }
+        if (isIn)
+            st = m_index->insert(t, newKey, recno);
+    }
+    Status end = m_index->endWrite();
+    m_entryValid = false;
+    return st ? end : st;
+}
+
+Status Table::commit()
+{
+    STORE_RETURN_IF_ERROR(flush());
+    if (m_index) {
+        STORE_RETURN_IF_ERROR(m_index->flush());
+        STORE_RETURN_IF_ERROR(m_index->file().sync());
+    }
+    if (m_memo)
+        STORE_RETURN_IF_ERROR(m_memo->sync());
+    return m_file->sync();
+}
+
+Status Table::lockRecord(std::uint32_t recno)
+{
+    if (isLocked(recno))
+        return Status::ok();
+    if (isShared()) {
+        Status st = m_file->lock(recordLockOffset(recno), 1, File::LockKind::Write, false);
+        if (st.isBusy())
+            return Status::busy("row " + std::to_string(recno) + " of table " + m_baseName
+                                + " is locked by another copy");
+        STORE_RETURN_IF_ERROR(st);
+    }
+    m_locks.push_back(recno);
+    if (!m_eof && recno == m_recno && !m_dirty && isShared()) {
+        // What the other copy wrote before letting go of the row.
+        Status st = load(recno);
+        if (!st)
+            return st;
+    }
+    return Status::ok();
+}
+
+Status Table::unlockRecord(std::uint32_t recno)
+{
+    if (!m_eof && recno == m_recno)
+        STORE_RETURN_IF_ERROR(flush());
+    auto it = std::find(m_locks.begin(), m_locks.end(), recno);
+    if (it == m_locks.end())
+        return Status::ok();
+    m_locks.erase(it);
+    if (isShared())
+        return m_file->unlock(recordLockOffset(recno), 1);
+    return Status::ok();
+}
+
+Status Table::unlockAll()
+{
+    STORE_RETURN_IF_ERROR(flush());
+    Status st = Status::ok();
+    for (std::uint32_t r : m_locks)
+        if (isShared()) {
+            Status s = m_file->unlock(recordLockOffset(r), 1);
+            if (st)
+                st = s;
+        }
+    m_locks.clear();
+    return st;
+}
+
+Status Table::appendBlank()
+{
+    if (m_options.readOnly)
+        return Status::invalidArgument("table " + m_baseName + " is open read-only");
+    STORE_RETURN_IF_ERROR(flush());
+    if (isShared())
+        STORE_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, File::LockKind::Write, true));
+    Status st = [&]() -> Status {
+        STORE_RETURN_IF_ERROR(refreshCount());
+        const std::uint32_t recno = m_header.recordCount + 1;
+        std::vector<std::uint8_t> row = blankRecord(m_header);
+        row.push_back(kDbfEndOfFile);
+        // The row and the end byte first, then the count: a failure in between leaves
+        // the table as it was.
+        STORE_RETURN_IF_ERROR(m_file->write(recordOffset(recno), row.data(), row.size()));
+        m_header.recordCount = recno;
+        Status c = writeCountAndDate();
+        if (!c) {
+            m_header.recordCount = recno - 1;
+            return c;
+        }
+        if (isShared()) {
+            Status l = m_file->lock(recordLockOffset(recno), 1, File::LockKind::Write, false);
+            if (!l)
+                return l;
+        }
+        m_locks.push_back(recno);
+        row.pop_back();
+        m_record = row;
+        m_original = row;
+        m_recno = recno;
+        m_eof = false;
+        m_bof = false;
+        m_dirty = false;
+        return Status::ok();
+    }();
+    if (isShared())
+        m_file->unlock(headerLockOffset(), 1);
+    if (!st)
+        return st;
+    return updateKeys(m_original, m_record, m_recno, true);
+}
+
+// ---- whole table ---------------------------------------------------------------------------
+
+Status Table::ensureIndex()
+{
+    if (m_index)
+        return Status::ok();
+    const std::string cdxPath = newCompanionPath(m_path, ".CDX");
+    auto file = m_fs.open(cdxPath, FileSystem::OpenMode::CreateTruncate);
+    if (!file)
+        return file.status();
+    auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
+    if (!index)
+        return index.status();
+    m_index = std::move(*index);
+    m_tags.clear();
+    return setFlagCdx(true);
+}
+
+Status Table::setFlagCdx(bool on)
+{
+    m_header.flags = on ? (m_header.flags | kDbfFlagStructuralCdx)
+                        : (m_header.flags & ~kDbfFlagStructuralCdx);
+    return m_file->write(28, &m_header.flags, 1);
+}
+
+namespace {
+
+// Sorts (key, recno) pairs by key bytes then record number, in little memory: each pair is
+// packed into W big-endian words.
+template<int W>
+struct Packed
+{
+    std::uint64_t w[W];
+    bool operator<(const Packed &o) const
+    {
+        for (int i = 0; i < W; ++i)
+            if (w[i] != o.w[i])
+                return w[i] < o.w[i];
+        return false;
+    }
+};
+
+class EntrySorter
+{
+public:
+    explicit EntrySorter(int keyLength)
+        : m_keyLength(keyLength)
+        , m_stride(std::size_t(keyLength) + 4)
+    {}
+    void reserve(std::size_t n) { m_bytes.reserve(n * m_stride); }
+    void add(const std::string &key, std::uint32_t recno)
+    {
+        m_bytes.insert(m_bytes.end(), key.begin(), key.end());
+        for (int i = 3; i >= 0; --i)
+            m_bytes.push_back(std::uint8_t(recno >> (8 * i)));
+    }
+    std::size_t size() const { return m_bytes.size() / m_stride; }
+    void sort()
+    {
+        const std::size_t words = (m_stride + 7) / 8;
+        if (words == 2)
+            sortPacked<2>();
+        else if (words == 3)
+            sortPacked<3>();
+        else if (words == 4)
+            sortPacked<4>();
+        else
+            sortIndirect();
+    }
+    // Walks the sorted pairs.
+    bool next(std::string_view &key, std::uint32_t &recno)
+    {
+        if (m_pos >= size())
+            return false;
+        const std::uint8_t *e = m_bytes.data() + m_pos * m_stride;
+        key = std::string_view(reinterpret_cast<const char *>(e), m_keyLength);
+        const std::uint8_t *r = e + m_keyLength;
+        recno = std::uint32_t(r[0]) << 24 | std::uint32_t(r[1]) << 16 | std::uint32_t(r[2]) << 8
+                | r[3];
+        ++m_pos;
+        return true;
+    }
+
+private:
+    template<int W>
+    void sortPacked()
+    {
+        const std::size_t n = size();
+        std::vector<Packed<W>> packed(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t buf[W * 8] = {};
+            std::memcpy(buf, m_bytes.data() + i * m_stride, m_stride);
+            for (int w = 0; w < W; ++w) {
+                std::uint64_t v = 0;
+                for (int b = 0; b < 8; ++b)
+                    v = v << 8 | buf[w * 8 + b];
+                packed[i].w[w] = v;
+            }
+        }
+        std::vector<std::uint8_t>().swap(m_bytes);
+        std::sort(packed.begin(), packed.end());
+        m_bytes.resize(n * m_stride);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint8_t buf[W * 8];
+            for (int w = 0; w < W; ++w)
+                for (int b = 0; b < 8; ++b)
+                    buf[w * 8 + b] = std::uint8_t(packed[i].w[w] >> (56 - 8 * b));
+            std::memcpy(m_bytes.data() + i * m_stride, buf, m_stride);
+        }
+    }
+    void sortIndirect()
+    {
+        const std::size_t n = size();
+        std::vector<std::uint32_t> order(n);
+        for (std::size_t i = 0; i < n; ++i)
+            order[i] = std::uint32_t(i);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::memcmp(m_bytes.data() + a * m_stride, m_bytes.data() + b * m_stride,
+                               m_stride)
+                   < 0;
+        });
+        std::vector<std::uint8_t> sorted(m_bytes.size());
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(sorted.data() + i * m_stride, m_bytes.data() + order[i] * m_stride,
+                        m_stride);
+        m_bytes.swap(sorted);
+    }
+
+    int m_keyLength;
+    std::size_t m_stride;
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
+Status Table::buildTag(int, const std::string &name, const std::string &keyExpr,
+                       const std::string &forExpr, bool descending, const Progress &progress)
+{
+    auto key = KeyExpression::compile(keyExpr, m_header.fields);
+    if (!key)
+        return key.status();
+    std::optional<KeyExpression> cond;
+    if (!forExpr.empty()) {
+        auto c = KeyExpression::compileCondition(forExpr, m_header.fields);
+        if (!c)
+            return c.status();
+        cond.emplace(std::move(*c));
+    }
+    const std::uint32_t count = m_header.recordCount;
+    EntrySorter sorter(key->keyLength());
+    sorter.reserve(count);
+    // Rows are read in large slices.
+    const std::size_t perSlice = std::max<std::size_t>(1, (1u << 20) / m_header.recordLength);
+    std::vector<std::uint8_t> slice;
+    for (std::uint32_t first = 1; first <= count; first += std::uint32_t(perSlice)) {
+        const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(perSlice, count - first + 1));
+        slice.resize(std::size_t(n) * m_header.recordLength);
+        std::size_t got = 0;
+        STORE_RETURN_IF_ERROR(m_file->read(recordOffset(first), slice.data(), slice.size(), &got));
+        if (got != slice.size())
+            return Status::corruption(m_path, recordOffset(first) + got, "table rows cut short");
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::span<const std::uint8_t> row(slice.data() + std::size_t(i) * m_header.recordLength,
+                                              m_header.recordLength);
+            if (cond && !cond->evaluateCondition(row))
+                continue;
+            sorter.add(key->evaluateKey(row), first + i);
+        }
+        if (progress)
+            progress(first + n - 1, count);
+    }
+    sorter.sort();
+    STORE_RETURN_IF_ERROR(m_index->addTag(
+        name, keyExpr, forExpr, descending, key->keyLength(), std::uint8_t(key->fillByte()),
+        [&](std::string_view &k, std::uint32_t &r) { return sorter.next(k, r); }, count));
+    return Status::ok();
+}
+
+Status Table::createTag(std::string_view name, std::string_view keyExpression,
+                        std::string_view forExpression, bool descending, const Progress &progress)
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument("creating a tag needs an exclusive open of "
+                                       + m_baseName);
+    STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(ensureIndex());
+    STORE_RETURN_IF_ERROR(m_index->beginWrite());
+    Status st = buildTag(m_index->tagCount(), std::string(name), std::string(keyExpression),
+                         std::string(forExpression), descending, progress);
+    Status end = m_index->endWrite();
+    if (!st)
+        return st;
+    STORE_RETURN_IF_ERROR(end);
+    STORE_RETURN_IF_ERROR(m_index->flush());
+    m_tags.push_back(std::make_unique<TagState>());
+    return prepareTag(m_index->tagCount() - 1);
+}
+
+Status Table::deleteTag(std::string_view name)
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument("deleting a tag needs an exclusive open of " + m_baseName);
+    if (!m_index || m_index->findTag(name) < 0)
+        return Status::notFound("table " + m_baseName + " has no tag " + std::string(name));
+    STORE_RETURN_IF_ERROR(flush());
+    const int t = m_index->findTag(name);
+    STORE_RETURN_IF_ERROR(m_index->beginWrite());
+    Status st = m_index->dropTag(name);
+    Status end = m_index->endWrite();
+    STORE_RETURN_IF_ERROR(st);
+    STORE_RETURN_IF_ERROR(end);
+    STORE_RETURN_IF_ERROR(m_index->flush());
+    m_tags.erase(m_tags.begin() + t);
+    if (m_order == t)
+        m_order = -1;
+    else if (m_order > t)
+        --m_order;
+    m_entryValid = false;
+    if (m_index->tagCount() == 0) {
+        // No tags left: no structural index either.
+        const std::string cdxPath = m_index->path();
+        m_index.reset();
+        STORE_RETURN_IF_ERROR(m_fs.remove(cdxPath));
+        STORE_RETURN_IF_ERROR(setFlagCdx(false));
+    }
+    return Status::ok();
+}
+
+Status Table::reindex(const Progress &progress)
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument("reindexing needs an exclusive open of " + m_baseName);
+    STORE_RETURN_IF_ERROR(flush());
+    if (!m_index)
+        return Status::ok();
+    struct Def
+    {
+        std::string name, key, cond;
+        bool descending;
+    };
+    std::vector<Def> defs;
+    for (int i = 0; i < m_index->tagCount(); ++i) {
+        const auto &t = m_index->tag(i);
+        defs.push_back({t.name, t.header.keyExpression, t.header.forExpression,
+                        t.header.descending});
+    }
+    const std::string order = this->order();
+    const std::string cdxPath = m_index->path();
+    m_index.reset();
+    m_tags.clear();
+    m_order = -1;
+    auto file = m_fs.open(cdxPath, FileSystem::OpenMode::CreateTruncate);
+    if (!file)
+        return file.status();
+    auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
+    if (!index)
+        return index.status();
+    m_index = std::move(*index);
+    for (const auto &d : defs) {
+        STORE_RETURN_IF_ERROR(m_index->beginWrite());
+        Status st = buildTag(m_index->tagCount(), d.name, d.key, d.cond, d.descending, progress);
+        Status end = m_index->endWrite();
+        STORE_RETURN_IF_ERROR(st);
+        STORE_RETURN_IF_ERROR(end);
+        m_tags.push_back(std::make_unique<TagState>());
+        STORE_RETURN_IF_ERROR(prepareTag(m_index->tagCount() - 1));
+    }
+    STORE_RETURN_IF_ERROR(m_index->flush());
+    STORE_RETURN_IF_ERROR(setFlagCdx(true));
+    if (!order.empty())
+        STORE_RETURN_IF_ERROR(setOrder(order));
+    return goTop();
+}
+
+Status Table::pack(const Progress &progress)
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument("packing needs an exclusive open of " + m_baseName);
+    STORE_RETURN_IF_ERROR(flush());
+    const std::uint32_t count = m_header.recordCount;
+    std::vector<std::uint8_t> row;
+    std::uint32_t kept = 0;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        STORE_RETURN_IF_ERROR(readRecord(r, row));
+        if (row[0] == kRecordDeleted)
+            continue;
+        ++kept;
+        if (kept != r)
+            STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept), row.data(), row.size()));
+    }
+    const std::uint8_t eofByte = kDbfEndOfFile;
+    STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept + 1), &eofByte, 1));
+    m_header.recordCount = kept;
+    STORE_RETURN_IF_ERROR(writeCountAndDate());
+    STORE_RETURN_IF_ERROR(m_file->truncate(recordOffset(kept + 1) + 1));
+    if (m_index)
+        return reindex(progress);
+    return goTop();
+}
+
+Status Table::zap()
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument("emptying needs an exclusive open of " + m_baseName);
+    m_dirty = false;
+    m_header.recordCount = 0;
+    STORE_RETURN_IF_ERROR(writeCountAndDate());
+    const std::uint8_t eofByte = kDbfEndOfFile;
+    STORE_RETURN_IF_ERROR(m_file->write(m_header.headerLength, &eofByte, 1));
+    STORE_RETURN_IF_ERROR(m_file->truncate(std::uint64_t(m_header.headerLength) + 1));
+    if (m_memo)
+        STORE_RETURN_IF_ERROR(m_memo->reset());
+    if (m_index)
+        return reindex();
+    return goTop();
+}
+
+Status Table::appendFrom(Table &source)
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument("appending from a table needs an exclusive open of "
+                                       + m_baseName);
+    STORE_RETURN_IF_ERROR(flush());
+    struct Pair
+    {
+        int to, from;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < fields().size(); ++i) {
+        const int j = source.fieldIndex(fields()[i].name);
+        if (j >= 0)
+            pairs.push_back({int(i), j});
+    }
+    // Converts one source value into this table's field bytes; nullopt when it does not fit.
+    auto convert = [&](Table &src, const Pair &p) -> Result<std::optional<std::string>> {
+        const FieldDef &to = fields()[p.to];
+        const FieldDef &from = src.fields()[p.from];
+        auto text = [&]() -> std::string {
+            switch (from.type) {
+            case 'N':
+            case 'F': {
+                const NumericValue v = src.getNumeric(p.from);
+                if (v.kind != NumericValue::Kind::Value)
+                    return {};
+                auto s = encodeNumeric(v.value, from.length, from.decimals);
+                std::string t = s.value_or("");
+                t.erase(0, t.find_first_not_of(' ') == std::string::npos
+                               ? t.size()
+                               : t.find_first_not_of(' '));
+                return t;
+            }
+            case 'D': {
+                auto d = src.getDate(p.from);
+                return d && !d->isEmpty() ? d->dtos() : std::string();
+            }
+            case 'L': {
+                auto l = src.getLogical(p.from);
+                return l ? (*l ? "T" : "F") : "";
+            }
+            default:
+                return src.getTrimmed(p.from);
+            }
+        };
+        switch (to.type) {
+        case 'C': {
+            const std::string t = from.type == 'C' ? src.getString(p.from) : text();
+            std::string cp = utf8ToCp1252(t);
+            std::string trimmed = cp;
+            while (!trimmed.empty() && trimmed.back() == ' ')
+                trimmed.pop_back();
+            if (trimmed.size() > to.length)
+                return std::optional<std::string>();
+            return std::optional<std::string>(encodeCharacter(t, to.length));
+        }
+        case 'N':
+        case 'F': {
+            if (from.type == 'N' || from.type == 'F') {
+                const NumericValue v = src.getNumeric(p.from);
+                if (v.kind == NumericValue::Kind::Blank)
+                    return std::optional<std::string>(encodeBlankNumeric(to.length));
+                if (v.kind == NumericValue::Kind::Unknown)
+                    return std::optional<std::string>();
+                return encodeNumeric(v.value, to.length, to.decimals);
+            }
+            const std::string t = text();
+            if (t.find_first_not_of(' ') == std::string::npos)
+                return std::optional<std::string>(encodeBlankNumeric(to.length));
+            const NumericValue v = decodeNumeric(t);
+            if (v.kind != NumericValue::Kind::Value)
+                return std::optional<std::string>();
+            return encodeNumeric(v.value, to.length, to.decimals);
+        }
+        case 'D': {
+            if (from.type == 'D')
+                return std::optional<std::string>(encodeDate(src.getDate(p.from).value_or(Date())));
+            const std::string t = text();
+            if (t.empty())
+                return std::optional<std::string>(encodeDate(Date()));
+            auto d = Date::fromDtos(t);
+            if (!d)
+                return std::optional<std::string>();
+            return std::optional<std::string>(encodeDate(*d));
+        }
+        case 'L': {
+            if (from.type == 'L')
+                return std::optional<std::string>(encodeLogical(src.getLogical(p.from)));
+            const std::string t = text();
+            if (t.empty())
+                return std::optional<std::string>(encodeLogical(std::nullopt));
+            auto l = decodeLogical(t.substr(0, 1));
+            if (!l || t.size() != 1)
+                return std::optional<std::string>();
+            return std::optional<std::string>(encodeLogical(l));
+        }
+        case 'M':
+            if (from.type == 'M') {
+                auto memo = src.getMemo(p.from);
+                if (!memo)
+                    return memo.status();
+                return std::optional<std::string>(*memo);
+            }
+            return std::optional<std::string>(text());
+        default:
+            return std::optional<std::string>();
+        }
+    };
+    // First pass: everything must convert before anything is written.
+    STORE_RETURN_IF_ERROR(source.goTop());
+    while (!source.eof()) {
+        for (const auto &p : pairs) {
+            auto v = convert(source, p);
+            if (!v)
+                return v.status();
+            if (!*v)
+                return Status::invalidArgument("row " + std::to_string(source.recno()) + " of "
+                                               + source.baseName() + ": field "
+                                               + fields()[p.to].name
+                                               + " cannot take the value");
+        }
+        STORE_RETURN_IF_ERROR(source.skip(1));
+    }
+    STORE_RETURN_IF_ERROR(source.goTop());
+    while (!source.eof()) {
+        STORE_RETURN_IF_ERROR(appendBlank());
+        for (const auto &p : pairs) {
+            auto v = convert(source, p);
+            if (!v)
+                return v.status();
+            const FieldDef &to = fields()[p.to];
+            if (to.type == 'M') {
+                STORE_RETURN_IF_ERROR(setMemo(p.to, **v));
+                continue;
+            }
+            std::memcpy(m_record.data() + to.offset, (*v)->data(), to.length);
+            m_dirty = true;
+        }
+        STORE_RETURN_IF_ERROR(flush());
+        STORE_RETURN_IF_ERROR(source.skip(1));
+    }
+    m_locks.clear();
+    return Status::ok();
+}
+
+Status Table::verify(std::vector<std::string> &problems)
+{
+    STORE_RETURN_IF_ERROR(flush());
+    if (!m_index)
+        return Status::ok();
+    STORE_RETURN_IF_ERROR(refreshCount());
+    STORE_RETURN_IF_ERROR(m_index->beginRead());
+    Status st = [&]() -> Status {
+        const std::size_t before = problems.size();
+        STORE_RETURN_IF_ERROR(m_index->verify(problems));
+        if (problems.size() != before)
+            return Status::ok(); // the trees themselves are damaged; entries would mislead
+        std::vector<std::uint8_t> row;
+        for (int t = 0; t < m_index->tagCount(); ++t) {
+            const TagState &ts = *m_tags[t];
+            const std::string label = m_index->path() + ": tag " + m_index->tag(t).name;
+            if (!ts.key || !ts.error.isOk()) {
+                problems.push_back(label + ": " + ts.error.toString());
+                continue;
+            }
+            std::vector<std::pair<std::string, std::uint32_t>> actual, expected;
+            STORE_RETURN_IF_ERROR(m_index->entries(t, actual));
+            for (std::uint32_t r = 1; r <= m_header.recordCount; ++r) {
+                STORE_RETURN_IF_ERROR(readRecord(r, row));
+                if (ts.condition && !ts.condition->evaluateCondition(row))
+                    continue;
+                expected.emplace_back(ts.key->evaluateKey(row), r);
+            }
+            std::sort(expected.begin(), expected.end());
+            if (actual == expected)
+                continue;
+            int shown = 0;
+            std::size_t i = 0, j = 0;
+            while ((i < actual.size() || j < expected.size()) && shown < 10) {
+                if (j >= expected.size() || (i < actual.size() && actual[i] < expected[j])) {
+                    problems.push_back(label + ": entry for row " + std::to_string(actual[i].second)
+                                       + " with key \"" + cp1252ToUtf8(actual[i].first)
+                                       + "\" does not match the row");
+                    ++i;
+                    ++shown;
+                } else if (i >= actual.size() || expected[j] < actual[i]) {
+                    problems.push_back(label + ": row " + std::to_string(expected[j].second)
+                                       + " has no entry with key \""
+                                       + cp1252ToUtf8(expected[j].first) + "\"");
+                    ++j;
+                    ++shown;
+                } else {
+                    ++i;
+                    ++j;
+                }
+            }
+        }
+        return Status::ok();
+    }();
+    m_index->endRead();
+    return st;
+}
+
+Status Table::create(FileSystem &fs, const std::string &path, const std::vector<FieldSpec> &specs)
+{
+    if (specs.empty())
+        return Status::invalidArgument("a table needs at least one field");
+    DbfHeader h;
+    bool memo = false;
+    for (const auto &s : specs) {
+        FieldDef f;
+        f.name = upper(s.name);
+        f.type = char(std::toupper(static_cast<unsigned char>(s.type)));
+        if (f.name.empty() || f.name.size() > 10)
+            return Status::invalidArgument("field name must have 1 to 10 characters: " + s.name);
+        switch (f.type) {
+        case 'C':
+            if (s.length < 1 || s.length > 254)
+                return Status::invalidArgument("text field " + f.name + " needs 1 to 254 bytes");
+            f.length = std::uint8_t(s.length);
+            break;
+        case 'N':
+        case 'F':
+            if (s.length < 1 || s.length > 20 || s.decimals < 0
+                || (s.decimals > 0 && s.decimals > s.length - 2))
+                return Status::invalidArgument("numeric field " + f.name + " has a bad width");
+            f.length = std::uint8_t(s.length);
+            f.decimals = std::uint8_t(s.decimals);
+            break;
+        case 'D':
+            f.length = 8;
+            break;
+        case 'L':
+            f.length = 1;
+            break;
+        case 'M':
+            f.length = 10;
+            memo = true;
+            break;
+        default:
+            return Status::invalidArgument(std::string("unsupported field type ") + f.type);
+        }
+        h.fields.push_back(f);
+    }
+    h.version = memo ? 0xF5 : 0x03;
+    h.codePage = 0x03;
+    int y, m, d;
+    today(y, m, d);
+    h.updateYear = dbfYearByte(h.version, y);
+    h.updateMonth = std::uint8_t(m);
+    h.updateDay = std::uint8_t(d);
+    std::vector<std::uint8_t> bytes = encodeDbfHeader(h);
+    bytes.push_back(kDbfEndOfFile);
+    auto file = fs.open(path, FileSystem::OpenMode::CreateNew);
+    if (!file)
+        return file.status();
+    STORE_RETURN_IF_ERROR((*file)->write(0, bytes.data(), bytes.size()));
+    if (memo) {
+        auto fpt = fs.open(newCompanionPath(path, ".FPT"), FileSystem::OpenMode::CreateTruncate);
+        if (!fpt)
+            return fpt.status();
+        STORE_RETURN_IF_ERROR(MemoFile::initialize(**fpt));
+    }
+    return Status::ok();
+}
+
+} // namespace store

@@ -1,0 +1,246 @@
+#pragma once
+
+#include "store/Date.h"
+#include "store/Status.h"
+#include "store/engine/CdxIndex.h"
+#include "store/engine/KeyExpression.h"
+#include "store/format/DbfFormat.h"
+#include "store/io/File.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+class MemoFile;
+
+// A column to create: name, type (C N D L M), length and decimals. D, L and M take their
+// fixed lengths (8, 1, 10) whatever is given.
+struct FieldSpec
+{
+    std::string name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+};
+
+struct TableOpenOptions
+{
+    bool exclusive = false;
+    bool readOnly = false;
+    // Open even when the header says there is a structural index and it is missing.
+    bool ignoreMissingIndex = false;
+};
+
+struct TableSeekOptions
+{
+    bool soft = false; // stay on the next key when there is no match
+    bool last = false; // the last matching key instead of the first
+};
+
+// An open table (.DBF) with its structural index (.CDX) and memo file (.FPT), and a cursor
+// over it, like an xBase work area. Rows marked deleted are always hidden from navigation.
+//
+// Several copies may work on one table: a shared open takes a shared lock on byte
+// 0x7FFFFFFF of the DBF, an exclusive open the same byte exclusively (Busy while another
+// copy has the table). In shared use every row change needs the row's lock
+// (lockRecord / appendBlank), the header lock is taken around appends, and every
+// navigation re-reads what it shows so other copies' changes are seen.
+// Threading: one thread at a time.
+class Table
+{
+public:
+    using OpenOptions = TableOpenOptions;
+    using SeekOptions = TableSeekOptions;
+    using Progress = std::function<void(std::uint32_t done, std::uint32_t total)>;
+    using Predicate = std::function<bool(const Table &)>;
+
+    // NotFound when the file does not exist; Busy when another copy's open mode conflicts.
+    static Result<std::unique_ptr<Table>> open(FileSystem &fs, const std::string &path,
+                                               const OpenOptions &options);
+    // A new empty table (0x03, or 0xF5 with an .FPT when a memo field exists), code page
+    // 0x03. Fails when the file exists.
+    static Status create(FileSystem &fs, const std::string &path,
+                         const std::vector<FieldSpec> &fields);
+    ~Table();
+    // Writes what is pending and releases every lock. Safe to call twice.
+    Status close();
+
+    const std::string &path() const { return m_path; }
+    const std::string &baseName() const { return m_baseName; }
+    bool isShared() const { return !m_options.exclusive; }
+    bool isReadOnly() const { return m_options.readOnly; }
+    const DbfHeader &header() const { return m_header; }
+    const std::vector<FieldDef> &fields() const { return m_header.fields; }
+    // Case-insensitive; -1 when there is no such field.
+    int fieldIndex(std::string_view name) const;
+    CdxIndex *index() { return m_index.get(); }
+    bool hasMemoFile() const { return m_memo != nullptr; }
+
+    // Rows in the file, deleted ones included (re-read from disk in shared use).
+    Result<std::uint32_t> recordCount();
+
+    // ---- order --------------------------------------------------------------------
+    std::vector<std::string> tagNames() const;
+    // "" selects record order. Keeps the current record. NotFound for an unknown tag.
+    Status setOrder(std::string_view tag);
+    std::string order() const;
+    // Builds a tag over every row (REQUIRES an exclusive open). Creates the structural
+    // index when there is none and sets the header flag.
+    Status createTag(std::string_view name, std::string_view keyExpression,
+                     std::string_view forExpression = {}, bool descending = false,
+                     const Progress &progress = {});
+    Status deleteTag(std::string_view name);
+    // Rebuilds every tag from the rows, keeping names, expressions and order (exclusive).
+    Status reindex(const Progress &progress = {});
+
+    // ---- navigation ---------------------------------------------------------------
+    Status goTop();
+    Status goBottom();
+    // Positions on any row, deleted or not; past the end gives EOF.
+    Status goTo(std::uint32_t recno);
+    Status skip(std::int64_t count = 1);
+    // Value: UTF-8 text for character tags (a shorter value matches keys beginning with it).
+    // Sets found(); on failure without soft, EOF.
+    Result<bool> seek(std::string_view value, const SeekOptions &options = {});
+    Result<bool> seekNumber(double value, const SeekOptions &options = {});
+    Result<bool> seekDate(const Date &value, const SeekOptions &options = {});
+    // Rows failing the filter are hidden like deleted ones. Empty function: no filter.
+    void setFilter(Predicate filter) { m_filter = std::move(filter); }
+    // From the top in the current order, the first visible row satisfying `condition`.
+    Result<bool> locate(Predicate condition);
+    Result<bool> continueLocate();
+
+    std::uint32_t recno() const { return m_recno; }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool found() const { return m_found; }
+
+    // Several navigation steps that see one consistent view: in shared use the index lock
+    // is held and the cache checked once for the whole batch. Keep batches short.
+    class ReadBatch
+    {
+    public:
+        explicit ReadBatch(Table &table);
+        ~ReadBatch();
+        const Status &status() const { return m_status; }
+
+    private:
+        Table &m_table;
+        Status m_status;
+    };
+
+    // ---- the current row ------------------------------------------------------------
+    bool deleted() const;
+    std::span<const std::uint8_t> rawRecord() const { return m_record; }
+    // Values read from the current row; an EOF row reads blank.
+    std::string getString(int field) const; // UTF-8, padded as stored
+    std::string getTrimmed(int field) const;
+    NumericValue getNumeric(int field) const;
+    double getNumber(int field) const; // blank and unknown read as 0
+    std::optional<Date> getDate(int field) const;
+    std::optional<bool> getLogical(int field) const;
+    Result<std::string> getMemo(int field);
+
+    // ---- changes (REQUIRE: not read-only; in shared use the current row locked) ----------
+    Status setString(int field, std::string_view utf8);
+    // InvalidArgument when the value does not fit the field; nothing changes then.
+    Status setNumber(int field, double value);
+    Status setBlank(int field);
+    Status setDate(int field, const Date &value);
+    Status setLogical(int field, std::optional<bool> value);
+    Status setMemo(int field, std::string_view utf8);
+    Status deleteRecord();
+    Status recall();
+    // Writes the current row's changes (and index keys) now.
+    Status flush();
+    // flush() plus fsync of every file.
+    Status commit();
+
+    // ---- locks ------------------------------------------------------------------------
+    // Busy when another copy holds the row. Re-reads the row if it is the current one.
+    Status lockRecord(std::uint32_t recno);
+    Status unlockRecord(std::uint32_t recno);
+    Status unlockAll();
+    bool isLocked(std::uint32_t recno) const;
+    // Appends a blank row and makes it current; in shared use it stays locked.
+    Status appendBlank();
+
+    // ---- whole table (REQUIRE an exclusive open) ---------------------------------------
+    Status pack(const Progress &progress = {});
+    Status zap();
+    // Appends the visible rows of `source`, matching fields by name. Values are converted
+    // where they allow it; a value that does not fit refuses the whole append, naming the
+    // row and field, before anything is written.
+    Status appendFrom(Table &source);
+
+    // Structural check of the index plus one entry per row with the key its expression
+    // gives. One line per problem.
+    Status verify(std::vector<std::string> &problems);
+
+private:
+    struct TagState;
+    Table(FileSystem &fs, std::string path, OpenOptions options);
+    Status openFiles();
+    Status openIndex(const std::string &cdxPath);
+    Status readHeader();
+    Status refreshCount();
+    Status writeCountAndDate();
+    std::uint64_t recordOffset(std::uint32_t recno) const;
+    std::uint64_t recordLockOffset(std::uint32_t recno) const;
+    std::uint64_t headerLockOffset() const;
+    Status readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out);
+    Status load(std::uint32_t recno);
+    void setEof();
+    bool visible() const;
+    Status checkWritable();
+    Status markChanged();
+    Status writeRecord();
+    Status updateKeys(const std::vector<std::uint8_t> &before, const std::vector<std::uint8_t> &after,
+                      std::uint32_t recno, bool isNew);
+    Status prepareTag(int tag);
+    Status positionOnEntry(const CdxIndex::Entry &entry);
+    Status skipVisible(bool forward, CdxIndex::Entry *entry);
+    Result<bool> seekKey(const std::string &key, const SeekOptions &options);
+    Status buildTag(int tagSlot, const std::string &name, const std::string &keyExpr,
+                    const std::string &forExpr, bool descending, const Progress &progress);
+    Status ensureIndex();
+    Status setFlagCdx(bool on);
+    bool tagDescending() const;
+
+    FileSystem &m_fs;
+    std::string m_path;
+    std::string m_baseName;
+    OpenOptions m_options;
+    std::unique_ptr<File> m_file;
+    std::unique_ptr<CdxIndex> m_index;
+    std::unique_ptr<MemoFile> m_memo;
+    DbfHeader m_header;
+    bool m_cdxFlagAtOpen = false; // the lock offsets follow the flag as read at open
+    std::vector<std::unique_ptr<TagState>> m_tags; // parallel to the index's tags
+    int m_order = -1;
+
+    std::uint32_t m_recno = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_found = false;
+    CdxIndex::Entry m_entry; // current position in the current tag
+    bool m_entryValid = false;
+    std::vector<std::uint8_t> m_record;
+    std::vector<std::uint8_t> m_original; // the row as read, for the keys to replace
+    bool m_dirty = false;
+    bool m_isNewRecord = false;
+    std::vector<std::uint32_t> m_locks;
+    Predicate m_filter;
+    Predicate m_locate;
+    int m_batchDepth = 0;
+    bool m_closed = false;
+};
+
+} // namespace store

@@ -1,0 +1,329 @@
+#include "store/format/CdxFormat.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace store {
+
+namespace {
+
+std::uint16_t le16(const std::uint8_t *p)
+{
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+
+std::uint32_t le32(const std::uint8_t *p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+           | std::uint32_t(p[3]) << 24;
+}
+
+std::uint32_t be32(const std::uint8_t *p)
+{
+    return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16
+           | std::uint32_t(p[0]) << 24;
+}
+
+void putLe16(std::uint8_t *p, std::uint16_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+
+void putLe32(std::uint8_t *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (8 * i));
+}
+
+void putBe32(std::uint8_t *p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[3 - i] = std::uint8_t(v >> (8 * i));
+}
+
+int bitsFor(int value)
+{
+    int bits = 0;
+    while ((1 << bits) <= value)
+        ++bits;
+    return bits;
+}
+
+} // namespace
+
+Result<CdxHeader> decodeCdxHeader(std::span<const std::uint8_t> bytes,
+                                  const std::string &fileName,
+                                  std::uint64_t offset)
+{
+    if (bytes.size() < kCdxHeaderSize)
+        return Status::corruption(fileName, offset + bytes.size(), "index header cut short");
+    CdxHeader h;
+    std::memcpy(h.raw.data(), bytes.data(), kCdxHeaderSize);
+    const std::uint8_t *b = bytes.data();
+    h.root = le32(b);
+    h.freeList = le32(b + 4);
+    h.changeCounter = be32(b + 8);
+    h.keyLength = le16(b + 12);
+    h.options = b[14];
+    h.signature = b[15];
+    h.descending = le16(b + 502) != 0;
+    if (h.root == 0 || h.root % kCdxPageSize != 0 || h.root == kCdxNoPage)
+        return Status::corruption(fileName, offset, "index root page offset is invalid");
+    if (h.keyLength == 0 || h.keyLength > kCdxMaxKeyLength)
+        return Status::corruption(fileName, offset + 12,
+                                  "index key length " + std::to_string(h.keyLength)
+                                      + " is out of range");
+    const std::uint16_t forPos = le16(b + 504), forLen = le16(b + 506);
+    const std::uint16_t keyPos = le16(b + 508), keyLen = le16(b + 510);
+    const std::uint8_t *pool = b + 512;
+    auto readExpr = [&](std::uint16_t pos, std::uint16_t len, std::string &out) {
+        if (len == 0)
+            return true;
+        if (std::uint32_t(pos) + len > 512)
+            return false;
+        const auto *start = pool + pos;
+        const auto *end = static_cast<const std::uint8_t *>(std::memchr(start, 0, len));
+        out.assign(reinterpret_cast<const char *>(start), end ? end - start : len);
+        return true;
+    };
+    if (!readExpr(keyPos, keyLen, h.keyExpression))
+        return Status::corruption(fileName, offset + 508, "key expression lies outside the header");
+    if (!readExpr(forPos, forLen, h.forExpression))
+        return Status::corruption(fileName, offset + 504, "FOR expression lies outside the header");
+    return h;
+}
+
+void encodeCdxHeader(const CdxHeader &h, std::uint8_t out[kCdxHeaderSize])
+{
+    std::memcpy(out, h.raw.data(), kCdxHeaderSize);
+    putLe32(out, h.root);
+    putLe32(out + 4, h.freeList);
+    putBe32(out + 8, h.changeCounter);
+    putLe16(out + 12, h.keyLength);
+    out[14] = h.options;
+    out[15] = h.signature;
+    putLe16(out + 502, h.descending ? 1 : 0);
+    // Pool: key expression, NUL, FOR expression, NUL, zeros.
+    std::memset(out + 512, 0, 512);
+    const std::size_t keyLen = std::min<std::size_t>(h.keyExpression.size(), 255);
+    const std::size_t forLen = std::min<std::size_t>(h.forExpression.size(), 254 - keyLen);
+    std::memcpy(out + 512, h.keyExpression.data(), keyLen);
+    std::memcpy(out + 512 + keyLen + 1, h.forExpression.data(), forLen);
+    putLe16(out + 504, std::uint16_t(keyLen + 1));
+    putLe16(out + 506, std::uint16_t(forLen + 1));
+    putLe16(out + 508, 0);
+    putLe16(out + 510, std::uint16_t(keyLen + 1));
+}
+
+std::uint64_t cdxHeaderStamp(const std::uint8_t bytes[12])
+{
+    return std::uint64_t(le32(bytes + 4)) << 32 | be32(bytes + 8);
+}
+
+CdxLeafWidths cdxLeafWidths(int keyLength, std::uint32_t maxRecno)
+{
+    const int countBits = bitsFor(keyLength);
+    int entryBytes = 3;
+    // Harbour and the fixtures start wider when the count fields alone need more room.
+    while (8 * entryBytes - 2 * countBits < 8)
+        ++entryBytes;
+    int recnoBits = 8 * entryBytes - 2 * countBits;
+    while (recnoBits < 32 && (maxRecno >> recnoBits) != 0) {
+        ++entryBytes;
+        recnoBits += 8;
+    }
+    return {entryBytes, recnoBits, countBits};
+}
+
+int cdxLeafFragment(const std::uint8_t *prev, const std::uint8_t *key, int keyLength,
+                    std::uint8_t fill)
+{
+    int trail = 0;
+    while (trail < keyLength && key[keyLength - 1 - trail] == fill)
+        ++trail;
+    int dup = 0;
+    if (prev) {
+        const int cap = keyLength - trail;
+        while (dup < cap && prev[dup] == key[dup])
+            ++dup;
+    }
+    return keyLength - dup - trail;
+}
+
+Status decodeCdxNode(std::span<const std::uint8_t> page,
+                     int keyLength,
+                     std::uint8_t fill,
+                     const std::string &fileName,
+                     std::uint64_t offset,
+                     CdxNode &out)
+{
+    out.clear();
+    out.keyLength = keyLength;
+    if (page.size() < kCdxPageSize)
+        return Status::corruption(fileName, offset, "index page cut short");
+    const std::uint8_t *p = page.data();
+    out.attr = le16(p);
+    const std::uint16_t count = le16(p + 2);
+    out.left = le32(p + 4);
+    out.right = le32(p + 8);
+    if (out.attr > 3)
+        return Status::corruption(fileName, offset,
+                                  "index page has unknown attributes " + std::to_string(out.attr));
+    auto badLink = [](std::uint32_t link) {
+        return link != kCdxNoPage && (link == 0 || link % kCdxPageSize != 0);
+    };
+    if (badLink(out.left) || badLink(out.right))
+        return Status::corruption(fileName, offset + 4, "index page has an invalid sibling link");
+    out.keys.resize(std::size_t(count) * keyLength);
+    out.recnos.resize(count);
+
+    if (!out.isLeaf()) {
+        const int entry = keyLength + 8;
+        if (count > cdxInteriorCapacity(keyLength))
+            return Status::corruption(fileName, offset + 2,
+                                      "interior page key count " + std::to_string(count)
+                                          + " exceeds the page");
+        out.children.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t *e = p + 12 + i * entry;
+            std::memcpy(out.key(i), e, keyLength);
+            out.recnos[i] = be32(e + keyLength);
+            const std::uint32_t child = be32(e + keyLength + 4);
+            if (child == 0 || child % kCdxPageSize != 0 || child == kCdxNoPage)
+                return Status::corruption(fileName, offset + 12 + i * entry + keyLength + 4,
+                                          "interior page points to an invalid child");
+            out.children[i] = child;
+        }
+        return Status::ok();
+    }
+
+    const std::uint16_t freeSpace = le16(p + 12);
+    const std::uint32_t recMask = le32(p + 14);
+    const std::uint8_t dupMask = p[18], trailMask = p[19];
+    const int recBits = p[20], dupBits = p[21], trailBits = p[22], entryBytes = p[23];
+    if (entryBytes < 1 || entryBytes > 8 || recBits + dupBits + trailBits > 8 * entryBytes
+        || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits < 1)
+        return Status::corruption(fileName, offset + 20, "leaf page has impossible entry widths");
+    if (std::size_t(count) * entryBytes > std::size_t(kCdxLeafArea) || freeSpace > kCdxLeafArea)
+        return Status::corruption(fileName, offset + 2,
+                                  "leaf page key count " + std::to_string(count)
+                                      + " exceeds the page");
+    int pos = kCdxPageSize;
+    const int entriesEnd = 24 + count * entryBytes;
+    const std::uint8_t *prev = nullptr;
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t v = 0;
+        const std::uint8_t *e = p + 24 + i * entryBytes;
+        for (int b = entryBytes - 1; b >= 0; --b)
+            v = v << 8 | e[b];
+        const std::uint32_t rec = std::uint32_t(v & recMask);
+        int dup = int((v >> recBits) & dupMask);
+        const int trail = int((v >> (recBits + dupBits)) & trailMask);
+        if (i == 0)
+            dup = 0;
+        const int n = keyLength - dup - trail;
+        if (n < 0 || dup > keyLength || trail > keyLength)
+            return Status::corruption(fileName, offset + 24 + i * entryBytes,
+                                      "leaf entry has impossible key counts");
+        pos -= n;
+        if (pos < entriesEnd)
+            return Status::corruption(fileName, offset + 24 + i * entryBytes,
+                                      "leaf keys overlap the entry table");
+        std::uint8_t *k = out.key(i);
+        if (dup)
+            std::memcpy(k, prev, dup);
+        std::memcpy(k + dup, p + pos, n);
+        std::memset(k + dup + n, fill, trail);
+        out.recnos[i] = rec;
+        prev = k;
+    }
+    if (int(freeSpace) != pos - entriesEnd)
+        return Status::corruption(fileName, offset + 12,
+                                  "leaf free-space field " + std::to_string(freeSpace)
+                                      + " does not match its keys ("
+                                      + std::to_string(pos - entriesEnd) + ")");
+    return Status::ok();
+}
+
+bool encodeCdxLeaf(const CdxNode &node, std::uint8_t fill, std::uint32_t recnoFloor,
+                   std::uint8_t out[kCdxPageSize])
+{
+    const int keyLength = node.keyLength;
+    std::uint32_t maxRecno = recnoFloor;
+    for (std::uint32_t r : node.recnos)
+        maxRecno = std::max(maxRecno, r);
+    const CdxLeafWidths w = cdxLeafWidths(keyLength, maxRecno);
+    const int count = int(node.size());
+    // Size check first, without touching `out`.
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        used += w.entryBytes
+                + cdxLeafFragment(i ? node.key(i - 1) : nullptr, node.key(i), keyLength, fill);
+        if (used > kCdxLeafArea)
+            return false;
+    }
+    std::memset(out, 0, kCdxPageSize);
+    putLe16(out, node.attr);
+    putLe16(out + 2, std::uint16_t(count));
+    putLe32(out + 4, node.left);
+    putLe32(out + 8, node.right);
+    putLe16(out + 12, std::uint16_t(kCdxLeafArea - used));
+    const std::uint64_t recMask = (std::uint64_t(1) << w.recnoBits) - 1;
+    const std::uint8_t countMask = std::uint8_t((1 << w.countBits) - 1);
+    putLe32(out + 14, std::uint32_t(recMask));
+    out[18] = countMask;
+    out[19] = countMask;
+    out[20] = std::uint8_t(w.recnoBits);
+    out[21] = std::uint8_t(w.countBits);
+    out[22] = std::uint8_t(w.countBits);
+    out[23] = std::uint8_t(w.entryBytes);
+    int pos = kCdxPageSize;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t *k = node.key(i);
+        int trail = 0;
+        while (trail < keyLength && k[keyLength - 1 - trail] == fill)
+            ++trail;
+        int dup = 0;
+        if (i) {
+            const std::uint8_t *prev = node.key(i - 1);
+            while (dup < keyLength - trail && prev[dup] == k[dup])
+                ++dup;
+        }
+        const int n = keyLength - dup - trail;
+        pos -= n;
+        std::memcpy(out + pos, k + dup, n);
+        const std::uint64_t v = std::uint64_t(node.recnos[i])
+                                | std::uint64_t(dup) << w.recnoBits
+                                | std::uint64_t(trail) << (w.recnoBits + w.countBits);
+        std::uint8_t *e = out + 24 + i * w.entryBytes;
+        for (int b = 0; b < w.entryBytes; ++b)
+            e[b] = std::uint8_t(v >> (8 * b));
+    }
+    return true;
+}
+
+int cdxInteriorCapacity(int keyLength)
+{
+    return 500 / (keyLength + 8);
+}
+
+void encodeCdxInterior(const CdxNode &node, std::uint8_t out[kCdxPageSize])
+{
+    assert(int(node.size()) <= cdxInteriorCapacity(node.keyLength));
+    std::memset(out, 0, kCdxPageSize);
+    putLe16(out, node.attr);
+    putLe16(out + 2, std::uint16_t(node.size()));
+    putLe32(out + 4, node.left);
+    putLe32(out + 8, node.right);
+    const int entry = node.keyLength + 8;
+    for (std::size_t i = 0; i < node.size(); ++i) {
+        std::uint8_t *e = out + 12 + i * entry;
+        std::memcpy(e, node.key(i), node.keyLength);
+        putBe32(e + node.keyLength, node.recnos[i]);
+        putBe32(e + node.keyLength + 4, node.children[i]);
+    }
+}
+
+} // namespace store
