@@ -1,0 +1,236 @@
+#include "store/io/NativeFileSystem.h"
+
+#include "store/io/LockRange.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store {
+
+static_assert(sizeof(off_t) == 8, "lock offsets near 0x7FFFFFFF and files past 2 GiB need it");
+
+namespace {
+
+class NativeFile : public File
+{
+public:
+    NativeFile(std::string path, int fd, bool readOnly)
+        : m_path(std::move(path))
+        , m_fd(fd)
+        , m_readOnly(readOnly)
+    {}
+    ~NativeFile() override { ::close(m_fd); }
+    NativeFile(const NativeFile &) = delete;
+    NativeFile &operator=(const NativeFile &) = delete;
+
+    const std::string &path() const override { return m_path; }
+
+    Status read(std::uint64_t offset, void *buffer, std::size_t length, std::size_t *got) override
+    {
+        *got = 0;
+        auto *out = static_cast<char *>(buffer);
+        while (*got < length) {
+            if (offset + *got > io_detail::kMaxLockEnd)
+                break; // beyond any possible file end
+            const ssize_t n = ::pread(m_fd, out + *got, length - *got, off_t(offset + *got));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Status::ioError(m_path, "read at " + std::to_string(offset + *got), errno);
+            }
+            if (n == 0)
+                break; // end of file
+            *got += std::size_t(n);
+        }
+        return Status::ok();
+    }
+
+    Status write(std::uint64_t offset, const void *buffer, std::size_t length) override
+    {
+        if (offset > io_detail::kMaxLockEnd || length > io_detail::kMaxLockEnd - offset)
+            return Status::ioError(m_path, "write beyond the largest file offset", EFBIG);
+        const auto *in = static_cast<const char *>(buffer);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pwrite(m_fd, in + done, length - done, off_t(offset + done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Status::ioError(m_path, "write at " + std::to_string(offset + done), errno);
+            }
+            if (n == 0) // should not happen for regular files; avoid spinning on it
+                return Status::ioError(m_path, "write at " + std::to_string(offset + done), ENOSPC);
+            done += std::size_t(n);
+        }
+        return Status::ok();
+    }
+
+    Result<std::uint64_t> size() override
+    {
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0)
+            return Status::ioError(m_path, "size", errno);
+        return std::uint64_t(st.st_size);
+    }
+
+    Status truncate(std::uint64_t size) override
+    {
+        if (size > io_detail::kMaxLockEnd)
+            return Status::ioError(m_path, "truncate to " + std::to_string(size), EFBIG);
+        while (::ftruncate(m_fd, off_t(size)) != 0) {
+            if (errno != EINTR)
+                return Status::ioError(m_path, "truncate to " + std::to_string(size), errno);
+        }
+        return Status::ok();
+    }
+
+    Status sync() override
+    {
+        while (::fsync(m_fd) != 0) {
+            if (errno != EINTR)
+                return Status::ioError(m_path, "sync", errno);
+        }
+        return Status::ok();
+    }
+
+    Status lock(std::uint64_t offset, std::uint64_t length, LockKind kind, bool wait) override
+    {
+        STORE_RETURN_IF_ERROR(io_detail::checkLockRange(m_path, offset, length));
+        // fcntl refuses a write lock on a descriptor opened for reading (EBADF).
+        if (kind == LockKind::Write && m_readOnly)
+            return Status::invalidArgument(m_path + ": write lock on a file opened read-only");
+        return setLock(offset, length, kind == LockKind::Write ? F_WRLCK : F_RDLCK, wait);
+    }
+
+    Status unlock(std::uint64_t offset, std::uint64_t length) override
+    {
+        STORE_RETURN_IF_ERROR(io_detail::checkLockRange(m_path, offset, length));
+        return setLock(offset, length, F_UNLCK, false);
+    }
+
+private:
+    Status setLock(std::uint64_t offset, std::uint64_t length, short type, bool wait)
+    {
+        struct flock fl = {};
+        fl.l_type = type;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = off_t(offset);
+        fl.l_len = off_t(length);
+        fl.l_pid = 0; // required by OFD locks
+        while (::fcntl(m_fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0) {
+            const int err = errno;
+            if (err == EINTR)
+                continue; // a signal arrived while waiting: keep waiting
+            const std::string what = std::string(type == F_UNLCK ? "unlock " : "lock ")
+                                     + std::to_string(offset) + "+" + std::to_string(length);
+            if (err == EAGAIN || err == EACCES)
+                return Status::busy(m_path + ": " + what + " is held by another user");
+            return Status::ioError(m_path, what, err);
+        }
+        return Status::ok();
+    }
+
+    std::string m_path;
+    int m_fd;
+    bool m_readOnly;
+};
+
+} // namespace
+
+Result<std::unique_ptr<File>> NativeFileSystem::open(const std::string &path, OpenMode mode)
+{
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case OpenMode::ReadOnly:
+        flags |= O_RDONLY;
+        break;
+    case OpenMode::ReadWrite:
+        flags |= O_RDWR;
+        break;
+    case OpenMode::CreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    case OpenMode::CreateTruncate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Status::ioError(path, "open", errno);
+    // Opening a folder read-only succeeds; it is not a file the engine can use.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return Status::ioError(path, "open", err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Status::ioError(
+            path, "open: not a regular file", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    return std::unique_ptr<File>(new NativeFile(path, fd, mode == OpenMode::ReadOnly));
+}
+
+bool NativeFileSystem::exists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+Status NativeFileSystem::remove(const std::string &path)
+{
+    if (::unlink(path.c_str()) != 0)
+        return Status::ioError(path, "remove", errno);
+    return Status::ok();
+}
+
+Status NativeFileSystem::rename(const std::string &from, const std::string &to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return Status::ioError(from, "rename to " + to, errno);
+    return Status::ok();
+}
+
+Result<std::vector<std::string>> NativeFileSystem::list(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return Status::ioError(folder, "list", errno);
+    std::vector<std::string> names;
+    const int dirFd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            const int err = errno;
+            ::closedir(dir);
+            if (err != 0)
+                return Status::ioError(folder, "list", err);
+            break;
+        }
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            // Some file systems do not fill d_type; a link counts as what it points to.
+            struct stat st;
+            regular = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+FileSystem &FileSystem::native()
+{
+    static NativeFileSystem fileSystem;
+    return fileSystem;
+}
+
+} // namespace store
