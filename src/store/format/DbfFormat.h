@@ -15,8 +15,8 @@ namespace store {
 // One column of a table as its field descriptor states it.
 struct FieldDef
 {
-    std::string name;      // upper case, at most 10 characters
-    char type = 'C';       // C N F D L M (others kept as raw bytes)
+    std::string name; // upper case, at most 10 characters
+    char type = 'C';  // C N F D L M (others kept as raw bytes)
     std::uint8_t length = 0;
     std::uint8_t decimals = 0;
     std::uint32_t offset = 0; // position inside the record (the deletion flag is byte 0)

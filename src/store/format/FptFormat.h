@@ -21,7 +21,8 @@ inline constexpr std::uint32_t kFptTypeText = 1;
 
 // REQUIRES: bytes.size() >= 8. Corruption for block size 0 or a next-free block inside
 // the header, naming the file and offset.
-Result<FptHeader> decodeFptHeader(std::span<const std::uint8_t> bytes, std::uint64_t fileSize,
+Result<FptHeader> decodeFptHeader(std::span<const std::uint8_t> bytes,
+                                  std::uint64_t fileSize,
                                   const std::string &fileName);
 // Writes the 8 header bytes (block size as 2 zero bytes + BE uint16 when < 65536).
 void encodeFptHeader(const FptHeader &header, std::uint8_t out[8]);
