@@ -1,27 +1,63 @@
 // zarvendo-admin: headless work on an installation folder.
 
-#include <cstdio>
+#include "admin/Commands.h"
+
 #include <cstring>
+#include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
-const char kUsage[] = "usage: zarvendo-admin COMMAND [ARGS...]\n"
-                      "\n"
-                      "Works on a Zarvendo installation folder without the desktop program.\n"
-                      "\n"
-                      "Commands:\n"
-                      "  help            this text\n";
+const char kUsage[]
+    = "usage: zarvendo-admin COMMAND [ARGS...]\n"
+      "\n"
+      "Works on a Zarvendo installation folder without the desktop program.\n"
+      "\n"
+      "Commands:\n"
+      "  dump-order DIR      for every table and tag: TABLE TAG and the row numbers in tag\n"
+      "                      order, deleted rows left out\n"
+      "  verify DIR          checks every index file against its table; one line per\n"
+      "                      problem, exit status 0 only when all is consistent\n"
+      "  export DIR TABLE    the table as CSV (UTF-8, a header line, record order, the\n"
+      "                      deleted mark first)\n"
+      "  help                this text\n";
+
+int usage(const std::string &complaint)
+{
+    std::cerr << "zarvendo-admin: " << complaint << " (see --help)\n";
+    return 2;
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")
-        || !std::strcmp(argv[1], "help")) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return 2;
     }
-    std::fprintf(stderr, "zarvendo-admin: unknown command \"%s\" (see --help)\n", argv[1]);
-    return 2;
+    const std::string &command = args[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (command == "dump-order") {
+        if (args.size() != 2)
+            return usage("dump-order takes one folder");
+        return admin::dumpOrder(args[1], std::cout, std::cerr);
+    }
+    if (command == "verify") {
+        if (args.size() != 2)
+            return usage("verify takes one folder");
+        return admin::verify(args[1], std::cout, std::cerr);
+    }
+    if (command == "export") {
+        if (args.size() != 3)
+            return usage("export takes a folder and a table");
+        return admin::exportCsv(args[1], args[2], std::cout, std::cerr);
+    }
+    return usage("unknown command \"" + command + "\"");
 }

@@ -36,9 +36,37 @@ struct Record
     std::map<std::string, std::uint32_t> memoBlocks;
 };
 
+// One probe seek and what the runtime answered for each kind of seek.
+struct SeekResult
+{
+    bool found = false;
+    bool eof = false;
+    std::uint32_t recno = 0;
+};
+
+struct Seek
+{
+    std::string value; // UTF-8
+    SeekResult exact, soft, last, softLast;
+};
+
+struct Tag
+{
+    std::string name;
+    std::string key;       // key expression
+    std::string forClause; // FOR expression ("" when none)
+    bool descending = false;
+    int keySize = 0;
+    // Visible rows in tag order, then the deleted rows the tag still holds (tag order):
+    // record number and key (UTF-8).
+    std::vector<std::pair<std::uint32_t, std::string>> keys, deletedKeys;
+    std::vector<Seek> seeks;
+};
+
 struct Table
 {
     std::string name; // "Jugador.DBF"
+    std::vector<Tag> tags;
     // From the "header:" line (absent in some dumps).
     std::optional<int> version, flags, codePage;
     std::uint32_t recordCount = 0;
@@ -140,6 +168,7 @@ inline std::vector<Table> readDump(const std::filesystem::path &path)
         throw std::runtime_error("cannot open " + path.string());
     std::vector<Table> tables;
     bool inRecords = false;
+    enum class TagPart { None, Keys, Deleted, Seeks } tagPart = TagPart::None;
     std::string line;
     while (std::getline(in, line)) {
         if (startsWith(line, "=== TABLE ")) {
@@ -153,6 +182,69 @@ inline std::vector<Table> readDump(const std::filesystem::path &path)
             continue;
         Table &t = tables.back();
         const std::string trimmed = trimLeft(line);
+        if (startsWith(line, "--- TAG ")) {
+            Tag tag;
+            tag.name = line.substr(8, line.find(' ', 8) - 8);
+            std::size_t pos = line.find("key=") + 4;
+            tag.key = readQuoted(line, pos);
+            pos = line.find("for=") + 4;
+            tag.forClause = readQuoted(line, pos);
+            tag.descending = line.find("descend=.T.") != std::string::npos;
+            tag.keySize = std::stoi(*valueOf(line, "keysize"));
+            t.tags.push_back(std::move(tag));
+            tagPart = TagPart::None;
+            continue;
+        }
+        if (!t.tags.empty() && !inRecords) {
+            if (startsWith(trimmed, "keys in tag order")) {
+                tagPart = TagPart::Keys;
+                continue;
+            }
+            if (startsWith(trimmed, "deleted records still in the tag")) {
+                tagPart = TagPart::Deleted;
+                continue;
+            }
+            if (startsWith(trimmed, "seeks ")) {
+                tagPart = TagPart::Seeks;
+                continue;
+            }
+            if (startsWith(trimmed, "backward walk") || startsWith(trimmed, "tags:")) {
+                tagPart = TagPart::None;
+                continue;
+            }
+            if ((tagPart == TagPart::Keys || tagPart == TagPart::Deleted) && !trimmed.empty()
+                && trimmed[0] >= '0' && trimmed[0] <= '9') {
+                std::size_t pos = trimmed.find('"');
+                const auto recno = std::uint32_t(std::stoul(trimmed.substr(0, pos)));
+                auto &list = tagPart == TagPart::Keys ? t.tags.back().keys
+                                                      : t.tags.back().deletedKeys;
+                list.emplace_back(recno, readQuoted(trimmed, pos));
+                continue;
+            }
+            if (tagPart == TagPart::Seeks && !trimmed.empty() && trimmed[0] == '"') {
+                Seek seek;
+                std::size_t pos = 0;
+                seek.value = readQuoted(trimmed, pos);
+                auto parse = [&](const std::string &label, SeekResult &r) {
+                    const auto at = trimmed.find(label + ": F=", pos);
+                    if (at == std::string::npos)
+                        throw std::runtime_error("no " + label + " in: " + line);
+                    std::size_t p = at + label.size() + 4;
+                    r.found = trimmed[p] == 'T';
+                    p = trimmed.find("E=", p) + 2;
+                    r.eof = trimmed[p] == 'T';
+                    p = trimmed.find("R=", p) + 2;
+                    r.recno = std::uint32_t(std::stoul(trimmed.substr(p)));
+                    pos = p;
+                };
+                parse("exact", seek.exact);
+                parse("soft", seek.soft);
+                parse("last", seek.last);
+                parse("softlast", seek.softLast);
+                t.tags.back().seeks.push_back(std::move(seek));
+                continue;
+            }
+        }
         if (startsWith(line, "header: ")) {
             t.version = std::stoi(*valueOf(line, "version"), nullptr, 16);
             t.flags = std::stoi(*valueOf(line, "byte28(flags)"), nullptr, 16);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace admin {
+
+// Each command writes its result to `out` and its complaints to `err`, and returns the
+// process exit status.
+int dumpOrder(const std::string &folder, std::ostream &out, std::ostream &err);
+int verify(const std::string &folder, std::ostream &out, std::ostream &err);
+int exportCsv(const std::string &folder, const std::string &table, std::ostream &out,
+              std::ostream &err);
+
+// The .DBF files of a folder, sorted by name without regard to case.
+std::vector<std::string> tableFiles(const std::string &folder);
+
+} // namespace admin
