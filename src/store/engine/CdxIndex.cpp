@@ -1426,6 +1426,22 @@ Status CdxIndex::verify(std::vector<std::string> &problems)
     return Status::ok();
 }
 
+Status CdxIndex::depth(int tag, int &levels)
+{
+    Tree &tree = treeOf(tag);
+    std::uint32_t page = tree.header.root;
+    for (levels = 1; levels <= kMaxDepth; ++levels) {
+        CachedNode *n = nullptr;
+        STORE_RETURN_IF_ERROR(node(tree, page, n));
+        if (n->node.isLeaf())
+            return Status::ok();
+        if (n->node.size() == 0)
+            return Status::corruption(path(), page, "interior index page has no keys");
+        page = n->node.children[0];
+    }
+    return Status::corruption(path(), tree.headerOffset, "index tree does not end");
+}
+
 Status CdxIndex::entries(int tag, std::vector<std::pair<std::string, std::uint32_t>> &out)
 {
     out.clear();

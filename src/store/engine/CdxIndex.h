@@ -107,6 +107,8 @@ public:
     // Structural check of every tree and the free list: one line per problem.
     // REQUIRES: inside beginRead/endRead.
     Status verify(std::vector<std::string> &problems);
+    // Levels of a tag's tree (1 = the root is a leaf). REQUIRES: inside a bracket.
+    Status depth(int tag, int &levels);
     // Every entry of a tag in order. REQUIRES: inside beginRead/endRead.
     Status entries(int tag, std::vector<std::pair<std::string, std::uint32_t>> &out);
 
