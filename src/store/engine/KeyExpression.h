@@ -20,14 +20,17 @@ std::string encodeDateKey(const Date &date);   // Julian Day Number as a numeric
 double decodeNumericKey(std::string_view key); // REQUIRES: key.size() == 8
 
 // A compiled key expression (or FOR condition) over the fields of one table:
-// field names in any case, +, DTOS(), UPPER(), STR(n[,len[,dec]]), SUBSTR(), LEFT(), RIGHT(),
-// TRIM()/RTRIM(), ALLTRIM(), and for conditions also comparisons (= == <> # != < <= > >=),
-// .AND. .OR. .NOT. !, DELETED(), string/number/date/logical literals and field values.
+// field names in any case, + -, DTOS(), UPPER(), LOWER(), STR(n[,len[,dec]]), SUBSTR(), LEFT(),
+// RIGHT(), TRIM()/RTRIM(), LTRIM(), ALLTRIM() (function names may be cut to four letters), and
+// for conditions also comparisons (= == <> # != < <= > >= $), .AND. .OR. .NOT. !, DELETED(),
+// EMPTY(), string/number/date ({^yyyy-mm-dd}, {})/logical literals and field values.
+// The text is in the table's code page (1252), as an index header keeps it.
 class KeyExpression
 {
 public:
     // Corruption-free parse errors come back as InvalidArgument naming the expression.
-    static Result<KeyExpression> compile(std::string_view text, const std::vector<FieldDef> &fields);
+    static Result<KeyExpression> compile(std::string_view text,
+                                         const std::vector<FieldDef> &fields);
 
     KeyExpression(KeyExpression &&) noexcept;
     KeyExpression &operator=(KeyExpression &&) noexcept;
@@ -44,6 +47,8 @@ public:
     // The key of one record. `record` is the raw record (deletion flag at byte 0, 1252 text).
     // The result is exactly keyLength() bytes, padded with fillByte() or cut.
     std::string evaluateKey(std::span<const std::uint8_t> record) const;
+    // The same into `out`, reusing its capacity: an index build calls this once per row.
+    void evaluateKey(std::span<const std::uint8_t> record, std::string &out) const;
     // For a FOR condition: its logical value (a non-logical expression is an error at compile).
     bool evaluateCondition(std::span<const std::uint8_t> record) const;
     // Compiles as a condition: the result type must be logical.
