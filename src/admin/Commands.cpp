@@ -120,7 +120,9 @@ int verify(const std::string &folder, std::ostream &out, std::ostream &err)
     return problems ? 1 : 0;
 }
 
-int exportCsv(const std::string &folder, const std::string &tableName, std::ostream &out,
+int exportCsv(const std::string &folder,
+              const std::string &tableName,
+              std::ostream &out,
               std::ostream &err)
 {
     std::string wanted = lower(tableName);

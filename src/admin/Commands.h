@@ -10,7 +10,9 @@ namespace admin {
 // process exit status.
 int dumpOrder(const std::string &folder, std::ostream &out, std::ostream &err);
 int verify(const std::string &folder, std::ostream &out, std::ostream &err);
-int exportCsv(const std::string &folder, const std::string &table, std::ostream &out,
+int exportCsv(const std::string &folder,
+              const std::string &table,
+              std::ostream &out,
               std::ostream &err);
 
 // The .DBF files of a folder, sorted by name without regard to case.

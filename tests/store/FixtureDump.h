@@ -216,8 +216,8 @@ inline std::vector<Table> readDump(const std::filesystem::path &path)
                 && trimmed[0] >= '0' && trimmed[0] <= '9') {
                 std::size_t pos = trimmed.find('"');
                 const auto recno = std::uint32_t(std::stoul(trimmed.substr(0, pos)));
-                auto &list = tagPart == TagPart::Keys ? t.tags.back().keys
-                                                      : t.tags.back().deletedKeys;
+                auto &list
+                    = tagPart == TagPart::Keys ? t.tags.back().keys : t.tags.back().deletedKeys;
                 list.emplace_back(recno, readQuoted(trimmed, pos));
                 continue;
             }

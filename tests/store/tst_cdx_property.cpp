@@ -72,8 +72,8 @@ std::vector<std::uint32_t> walk(Table &t)
 struct Scenario
 {
     const char *name;
-    int width;          // key field width
-    bool exclusive;     // exclusive or shared open
+    int width;      // key field width
+    bool exclusive; // exclusive or shared open
     std::uint32_t seed;
     int operations;
 };
@@ -88,7 +88,8 @@ TEST_P(CdxProperty, RandomChangesKeepTheTagEqualToASortOfTheLiveRows)
     const Scenario sc = GetParam();
     testsupport::TempDir dir;
     const std::string p = (dir.path() / "Prop.DBF").string();
-    ASSERT_TRUE(Table::create(FileSystem::native(), p, {{"NAME", 'C', sc.width, 0}, {"N", 'N', 6, 0}}));
+    ASSERT_TRUE(
+        Table::create(FileSystem::native(), p, {{"NAME", 'C', sc.width, 0}, {"N", 'N', 6, 0}}));
     {
         TableOpenOptions o;
         o.exclusive = true;
@@ -165,9 +166,9 @@ TEST_P(CdxProperty, RandomChangesKeepTheTagEqualToASortOfTheLiveRows)
     EXPECT_GE(maxDepthSeen, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, CdxProperty,
-    testing::Values(Scenario{"Exclusive40", 40, true, 20261213, 6000},
-                    Scenario{"Shared40", 40, false, 7, 3000},
-                    Scenario{"Exclusive8", 8, true, 99, 5000}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios,
+                         CdxProperty,
+                         testing::Values(Scenario{"Exclusive40", 40, true, 20261213, 6000},
+                                         Scenario{"Shared40", 40, false, 7, 3000},
+                                         Scenario{"Exclusive8", 8, true, 99, 5000}),
+                         [](const auto &info) { return std::string(info.param.name); });

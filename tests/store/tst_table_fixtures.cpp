@@ -203,8 +203,9 @@ TEST_P(TableFixtures, RowsAndMemosReadAsTheRuntimeReadThem)
             }
             for (std::size_t f = 0; f < ft.fields.size(); ++f) {
                 const auto &field = ft.fields[f];
-                if (field.type == 'C')
+                if (field.type == 'C') {
                     EXPECT_EQ(table->getString(int(f)), r.values[f]) << field.name;
+                }
                 if (field.type == 'M') {
                     auto memo = table->getMemo(int(f));
                     ASSERT_TRUE(memo.isOk()) << memo.status().toString();
@@ -228,7 +229,8 @@ TEST_P(TableFixtures, OurVerifierAcceptsTheRuntimesIndexes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, TableFixtures,
+INSTANTIATE_TEST_SUITE_P(Folders,
+                         TableFixtures,
                          testing::Values(Folder{"club1", "club1.dump.txt"},
                                          Folder{"club1_fptstd", "club1_fptstd.dump.txt"},
                                          Folder{"big20k", "big20k.dump.txt"}),

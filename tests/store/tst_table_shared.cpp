@@ -67,6 +67,8 @@ private:
 std::unique_ptr<Table> openShared(const std::string &p)
 {
     auto t = Table::open(FileSystem::native(), p, {});
+    if (!t)
+        ADD_FAILURE() << t.status().toString();
     return t ? std::move(*t) : nullptr;
 }
 
@@ -76,7 +78,8 @@ protected:
     void SetUp() override
     {
         m_path = (m_dir.path() / "Juegos.DBF").string();
-        ASSERT_TRUE(Table::create(FileSystem::native(), m_path,
+        ASSERT_TRUE(Table::create(FileSystem::native(),
+                                  m_path,
                                   {{"FECH", 'D', 8, 0}, {"JUG1", 'C', 4, 0}, {"IMGA", 'N', 6, 0}}));
         TableOpenOptions o;
         o.exclusive = true;
@@ -150,13 +153,16 @@ TEST_F(TableShared, FourCopiesAppendingTogetherLeaveEveryRowAndConsistentTags)
     for (int c = 0; c < kCopies; ++c) {
         copies.push_back(std::make_unique<Child>([&, c](Child &) {
             auto t = openShared(m_path);
-            if (!t)
+            if (!t) {
+                std::fprintf(stderr, "copy %d could not open the table\n", c);
                 return 1;
+            }
             const char letter = char('A' + c);
             for (int i = 0; i < kRows; ++i) {
                 if (!t->appendBlank())
                     return 2;
-                const std::string who = std::string(1, letter) + std::to_string(i % 1000);
+                std::string who(1, letter);
+                who += std::to_string(i % 1000);
                 if (!t->setString(1, who) || !t->setNumber(2, c * 10000 + i)
                     || !t->setDate(0, Date::fromYmd(2024, 1, 1).addDays(i % 300))
                     || !t->unlockAll())

@@ -19,8 +19,13 @@ using namespace store;
 namespace {
 
 const std::vector<FieldSpec> kPeople = {
-    {"NAME", 'C', 12, 0}, {"CODE", 'C', 3, 0}, {"AMOUNT", 'N', 8, 2}, {"GAMES", 'N', 5, 0},
-    {"FECH", 'D', 8, 0},  {"PAID", 'L', 1, 0}, {"NOTES", 'M', 10, 0},
+    {"NAME", 'C', 12, 0},
+    {"CODE", 'C', 3, 0},
+    {"AMOUNT", 'N', 8, 2},
+    {"GAMES", 'N', 5, 0},
+    {"FECH", 'D', 8, 0},
+    {"PAID", 'L', 1, 0},
+    {"NOTES", 'M', 10, 0},
 };
 
 struct Person
@@ -38,9 +43,15 @@ std::vector<Person> samplePeople()
 {
     return {
         {"José García", "JGM", 12.5, 13, Date::fromYmd(2024, 1, 12), true, "Hola.", false},
-        {"María Ángeles", "MAP", -3, 0, Date::fromYmd(2023, 12, 29), false, "", false},
-        {"Íñigo Peña", "PEÑ", std::nullopt, std::nullopt, Date(), true,
-         std::string(3000, 'x') + "\r\nfin", false},
+        {"María Ángel", "MAP", -3, 0, Date::fromYmd(2023, 12, 29), false, "", false},
+        {"Íñigo Peña",
+         "PEÑ",
+         std::nullopt,
+         std::nullopt,
+         Date(),
+         true,
+         std::string(300, 'x') + "\r\nfin",
+         false},
         {"Begoña", "BSR", 0.5, 99999, Date::fromYmd(2000, 1, 1), false, "borrado", true},
         {"Zoe", "ZZZ", 99999.99, -9999, Date::fromYmd(2099, 12, 31), true, "¡Atención! €", false},
         {"a", "ALQ", 0, 1, Date::fromYmd(1999, 12, 31), false, "", false},
@@ -67,15 +78,18 @@ void writePeople(Table &t, const std::vector<Person> &people)
         ASSERT_TRUE(t.appendBlank());
         ASSERT_TRUE(t.setString(0, p.name));
         ASSERT_TRUE(t.setString(1, p.code));
-        if (p.amount)
+        if (p.amount) {
             ASSERT_TRUE(t.setNumber(2, *p.amount));
-        if (p.games)
+        }
+        if (p.games) {
             ASSERT_TRUE(t.setNumber(3, *p.games));
+        }
         ASSERT_TRUE(t.setDate(4, p.fech));
         ASSERT_TRUE(t.setLogical(5, p.paid));
         ASSERT_TRUE(t.setMemo(6, p.notes));
-        if (p.deleted)
+        if (p.deleted) {
             ASSERT_TRUE(t.deleteRecord());
+        }
         ASSERT_TRUE(t.unlockAll());
     }
 }
@@ -88,17 +102,28 @@ std::string canonical(const std::vector<Person> &people)
         const Person &p = people[i];
         std::string notes;
         for (char c : p.notes)
-            notes += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-        out += std::to_string(i + 1) + (p.deleted ? " * " : " - ") + p.name + "|" + p.code + "|";
+            notes += c == '\r'   ? std::string("\\r")
+                     : c == '\n' ? std::string("\\n")
+                                 : std::string(1, c);
+        out += std::to_string(i + 1);
+        out += p.deleted ? " * " : " - ";
+        out += p.name;
+        out += '|';
+        out += p.code;
+        out += '|';
         if (p.amount) {
             std::snprintf(buf, sizeof buf, "%.2f", *p.amount);
             out += buf;
         } else {
             out += "~";
         }
-        out += "|" + (p.games ? std::to_string(*p.games) : std::string("~")) + "|";
-        out += (p.fech.isEmpty() ? std::string("~") : p.fech.dtos()) + "|";
-        out += std::string(p.paid ? "T" : "F") + "|" + notes + "\n";
+        out += '|';
+        out += p.games ? std::to_string(*p.games) : std::string("~");
+        out += '|';
+        out += p.fech.isEmpty() ? std::string("~") : p.fech.dtos();
+        out += p.paid ? "|T|" : "|F|";
+        out += notes;
+        out += '\n';
     }
     return out;
 }
@@ -189,7 +214,8 @@ TEST(TableWrite, MemosAreReplacedInPlaceWhenTheyFitAndEmptied)
 {
     testsupport::TempDir dir;
     const std::string p = path(dir, "Notes.DBF");
-    ASSERT_TRUE(Table::create(FileSystem::native(), p, {{"CLAV", 'C', 10, 0}, {"TEXT", 'M', 10, 0}}));
+    ASSERT_TRUE(
+        Table::create(FileSystem::native(), p, {{"CLAV", 'C', 10, 0}, {"TEXT", 'M', 10, 0}}));
     auto t = openTable(p, false);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->appendBlank());

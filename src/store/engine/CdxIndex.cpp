@@ -75,8 +75,7 @@ Result<std::unique_ptr<CdxIndex>> CdxIndex::open(std::unique_ptr<File> file, Mod
 {
     std::unique_ptr<CdxIndex> index(new CdxIndex(std::move(file), mode));
     if (mode == Mode::Shared)
-        STORE_RETURN_IF_ERROR(
-            index->m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true));
+        STORE_RETURN_IF_ERROR(index->m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true));
     Status st = index->loadDirectory();
     if (mode == Mode::Shared)
         index->m_file->unlock(kIndexLockOffset, 1);
@@ -142,7 +141,10 @@ Status CdxIndex::loadDirectory()
     int index = 0;
     bool any = false;
     STORE_RETURN_IF_ERROR(lowerBound(
-        *m_directory, [](const std::uint8_t *, std::uint32_t) { return true; }, nullptr, page,
+        *m_directory,
+        [](const std::uint8_t *, std::uint32_t) { return true; },
+        nullptr,
+        page,
         index));
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(*m_directory, page, n));
@@ -163,7 +165,8 @@ Status CdxIndex::loadDirectory()
     std::sort(found.begin(), found.end());
     for (const auto &[offset, name] : found) {
         if (offset % kCdxPageSize != 0 || offset == 0 || offset + kCdxHeaderSize > m_fileEnd)
-            return Status::corruption(path(), 0,
+            return Status::corruption(path(),
+                                      0,
                                       "tag " + name + " has its header at an invalid offset "
                                           + pageText(offset));
         STORE_RETURN_IF_ERROR(m_file->readExact(offset, buf.data(), buf.size()));
@@ -342,8 +345,8 @@ Status CdxIndex::readPage(std::uint32_t offset, std::uint8_t *out)
 {
     if (offset == 0 || offset % kCdxPageSize != 0 || offset == kCdxNoPage
         || std::uint64_t(offset) + kCdxPageSize > m_fileEnd)
-        return Status::corruption(path(), offset, "index page offset " + pageText(offset)
-                                                      + " lies outside the file");
+        return Status::corruption(
+            path(), offset, "index page offset " + pageText(offset) + " lies outside the file");
     return m_file->readExact(offset, out, kCdxPageSize);
 }
 
@@ -352,8 +355,8 @@ Status CdxIndex::node(Tree &tree, std::uint32_t page, CachedNode *&out)
     auto it = m_cache.find(page);
     if (it != m_cache.end()) {
         if (it->second->owner != tree.headerOffset)
-            return Status::corruption(path(), page,
-                                      "index page " + pageText(page) + " belongs to two trees");
+            return Status::corruption(
+                path(), page, "index page " + pageText(page) + " belongs to two trees");
         out = it->second.get();
         return Status::ok();
     }
@@ -485,8 +488,8 @@ Status CdxIndex::freePage(std::uint32_t page)
 }
 
 template<typename Pred>
-Status CdxIndex::lowerBound(Tree &tree, const Pred &atOrAfter, std::vector<PathStep> *path,
-                            std::uint32_t &page, int &index)
+Status CdxIndex::lowerBound(
+    Tree &tree, const Pred &atOrAfter, std::vector<PathStep> *path, std::uint32_t &page, int &index)
 {
     if (path)
         path->clear();
@@ -517,8 +520,8 @@ Status CdxIndex::lowerBound(Tree &tree, const Pred &atOrAfter, std::vector<PathS
             path->push_back({page, child});
         page = nd.children[child];
     }
-    return Status::corruption(this->path(), tree.headerOffset,
-                              "index tree is deeper than any real index (a cycle?)");
+    return Status::corruption(
+        this->path(), tree.headerOffset, "index tree is deeper than any real index (a cycle?)");
 }
 
 Status CdxIndex::stepNext(Tree &tree, std::uint32_t &page, int &index, bool &found)
@@ -635,7 +638,8 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
             && cur.index < int(it->second->node.size())
             && it->second->node.recnos[cur.index] == cur.recno
             && compareKeys(it->second->node.key(cur.index),
-                           reinterpret_cast<const std::uint8_t *>(cur.key.data()), kl)
+                           reinterpret_cast<const std::uint8_t *>(cur.key.data()),
+                           kl)
                    == 0) {
             exact = true;
             return Status::ok();
@@ -653,7 +657,9 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
             const int c = compareKeys(k, key, kl);
             return c > 0 || (c == 0 && r >= recno);
         },
-        nullptr, page, index));
+        nullptr,
+        page,
+        index));
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
     exact = index < int(n->node.size()) && n->node.recnos[index] == recno
@@ -700,8 +706,8 @@ Status CdxIndex::prev(int tag, Entry &cur, bool &found)
     return Status::ok();
 }
 
-Status CdxIndex::seekFirst(int tag, std::string_view prefix, Entry &out, bool &found,
-                           std::uint32_t minRecno)
+Status CdxIndex::seekFirst(
+    int tag, std::string_view prefix, Entry &out, bool &found, std::uint32_t minRecno)
 {
     Tree &tree = treeOf(tag);
     const int kl = tree.keyLength();
@@ -716,7 +722,9 @@ Status CdxIndex::seekFirst(int tag, std::string_view prefix, Entry &out, bool &f
             const int c = compareKeys(k, p, n);
             return c > 0 || (c == 0 && (!whole || r >= minRecno));
         },
-        nullptr, page, index));
+        nullptr,
+        page,
+        index));
     CachedNode *nd = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, nd));
     found = index < int(nd->node.size());
@@ -737,8 +745,11 @@ Status CdxIndex::seekLast(int tag, std::string_view prefix, Entry &out, bool &fo
     std::uint32_t page = 0;
     int index = 0;
     STORE_RETURN_IF_ERROR(lowerBound(
-        tree, [&](const std::uint8_t *k, std::uint32_t) { return compareKeys(k, p, n) > 0; },
-        nullptr, page, index));
+        tree,
+        [&](const std::uint8_t *k, std::uint32_t) { return compareKeys(k, p, n) > 0; },
+        nullptr,
+        page,
+        index));
     STORE_RETURN_IF_ERROR(stepPrev(tree, page, index, found));
     if (found)
         return fillEntry(tree, page, index, out);
@@ -776,8 +787,11 @@ static void copyEntry(const CdxNode &from, std::size_t i, CdxNode &to)
         to.children.push_back(from.children[i]);
 }
 
-static void insertEntry(CdxNode &node, std::size_t at, const std::uint8_t *key,
-                        std::uint32_t recno, std::uint32_t child)
+static void insertEntry(CdxNode &node,
+                        std::size_t at,
+                        const std::uint8_t *key,
+                        std::uint32_t recno,
+                        std::uint32_t child)
 {
     node.keys.insert(node.keys.begin() + at * node.keyLength, key, key + node.keyLength);
     node.recnos.insert(node.recnos.begin() + at, recno);
@@ -809,7 +823,9 @@ Status CdxIndex::insertInto(Tree &tree, std::string_view key, std::uint32_t recn
             const int c = compareKeys(x, k, kl);
             return c > 0 || (c == 0 && r >= recno);
         },
-        &path, page, index));
+        &path,
+        page,
+        index));
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
     if (index < int(n->node.size()) && n->node.recnos[index] == recno
@@ -962,7 +978,9 @@ Status CdxIndex::removeFrom(Tree &tree, std::string_view key, std::uint32_t recn
             const int c = compareKeys(x, k, kl);
             return c > 0 || (c == 0 && r >= recno);
         },
-        &path, page, index));
+        &path,
+        page,
+        index));
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
     if (index >= int(n->node.size()) || n->node.recnos[index] != recno
@@ -1126,7 +1144,8 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
             return Status::invalidArgument("key length does not match the tag");
         if (!first) {
             const int c = compareKeys(reinterpret_cast<const std::uint8_t *>(prevKey.data()),
-                                      reinterpret_cast<const std::uint8_t *>(key.data()), kl);
+                                      reinterpret_cast<const std::uint8_t *>(key.data()),
+                                      kl);
             if (c > 0 || (c == 0 && prevRecno >= recno))
                 return Status::invalidArgument("index entries are not sorted");
         }
@@ -1142,9 +1161,10 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
             const bool fits = encodeCdxLeaf(leaf, fill, pageMax, page);
             assert(fits);
             (void)fits;
-            level.push_back({std::string(reinterpret_cast<const char *>(leaf.key(leaf.size() - 1)),
-                                         kl),
-                             leaf.recnos.back(), std::uint32_t(next)});
+            level.push_back(
+                {std::string(reinterpret_cast<const char *>(leaf.key(leaf.size() - 1)), kl),
+                 leaf.recnos.back(),
+                 std::uint32_t(next)});
             STORE_RETURN_IF_ERROR(put(page));
             leaf.clear();
             leaf.left = std::uint32_t(next - kCdxPageSize);
@@ -1167,9 +1187,9 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
         leaf.attr = kCdxAttrRoot | kCdxAttrLeaf;
     encodeCdxLeaf(leaf, fill, pageMax, page);
     if (leaf.size())
-        level.push_back(
-            {std::string(reinterpret_cast<const char *>(leaf.key(leaf.size() - 1)), kl),
-             leaf.recnos.back(), std::uint32_t(next)});
+        level.push_back({std::string(reinterpret_cast<const char *>(leaf.key(leaf.size() - 1)), kl),
+                         leaf.recnos.back(),
+                         std::uint32_t(next)});
     const std::uint32_t lastLeaf = std::uint32_t(next);
     STORE_RETURN_IF_ERROR(put(page));
     std::uint32_t root = lastLeaf;
@@ -1187,9 +1207,11 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
             in.right = j + 1 == nodes ? kCdxNoPage : std::uint32_t(next + kCdxPageSize);
             const std::size_t from = j * capacity, to = std::min(level.size(), from + capacity);
             for (std::size_t i = from; i < to; ++i)
-                insertEntry(in, in.size(),
+                insertEntry(in,
+                            in.size(),
                             reinterpret_cast<const std::uint8_t *>(level[i].key.data()),
-                            level[i].recno, level[i].page);
+                            level[i].recno,
+                            level[i].page);
             encodeCdxInterior(in, page);
             upper.push_back({level[to - 1].key, level[to - 1].recno, std::uint32_t(next)});
             root = std::uint32_t(next);
@@ -1204,9 +1226,14 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
     return Status::ok();
 }
 
-Status CdxIndex::addTag(const std::string &name, const std::string &keyExpression,
-                        const std::string &forExpression, bool descending, int keyLength,
-                        std::uint8_t fill, const EntrySource &source, std::uint32_t recnoFloor)
+Status CdxIndex::addTag(const std::string &name,
+                        const std::string &keyExpression,
+                        const std::string &forExpression,
+                        bool descending,
+                        int keyLength,
+                        std::uint8_t fill,
+                        const EntrySource &source,
+                        std::uint32_t recnoFloor)
 {
     assert(m_writeDepth > 0);
     const std::string upper = upperName(name);
@@ -1222,16 +1249,15 @@ Status CdxIndex::addTag(const std::string &name, const std::string &keyExpressio
     m_fileEnd += kCdxHeaderSize;
     tree->fill = fill;
     tree->header.keyLength = std::uint16_t(keyLength);
-    tree->header.options = kCdxOptCompact | kCdxOptCompound
-                           | (forExpression.empty() ? 0 : kCdxOptFor);
+    tree->header.options
+        = kCdxOptCompact | kCdxOptCompound | (forExpression.empty() ? 0 : kCdxOptFor);
     tree->header.descending = descending;
     tree->header.keyExpression = keyExpression;
     tree->header.forExpression = forExpression;
     STORE_RETURN_IF_ERROR(buildTree(*tree, source, recnoFloor));
     STORE_RETURN_IF_ERROR(writeTreeHeader(*tree));
     tree->headerDirty = false;
-    STORE_RETURN_IF_ERROR(
-        insertInto(*m_directory, directoryKey(upper), tree->headerOffset));
+    STORE_RETURN_IF_ERROR(insertInto(*m_directory, directoryKey(upper), tree->headerOffset));
     Tag tag;
     tag.name = upper;
     tag.headerOffset = tree->headerOffset;
@@ -1265,8 +1291,7 @@ Status CdxIndex::dropTag(std::string_view name)
             CachedNode *n = nullptr;
             STORE_RETURN_IF_ERROR(node(tree, p, n));
             if (!n->node.isLeaf())
-                nextLevel.insert(nextLevel.end(), n->node.children.begin(),
-                                 n->node.children.end());
+                nextLevel.insert(nextLevel.end(), n->node.children.begin(), n->node.children.end());
         }
         frontier = std::move(nextLevel);
     }
@@ -1285,8 +1310,10 @@ Status CdxIndex::dropTag(std::string_view name)
 
 // ---- checks --------------------------------------------------------------------------
 
-Status CdxIndex::verifyTree(Tree &tree, const std::string &label,
-                            std::vector<std::uint8_t> &pageUse, std::vector<std::string> &problems)
+Status CdxIndex::verifyTree(Tree &tree,
+                            const std::string &label,
+                            std::vector<std::uint8_t> &pageUse,
+                            std::vector<std::string> &problems)
 {
     const int kl = tree.keyLength();
     auto problem = [&](std::uint32_t page, const std::string &what) {
@@ -1337,16 +1364,19 @@ Status CdxIndex::verifyTree(Tree &tree, const std::string &label,
             if (nd.isLeaf() != levelIsLeaf)
                 problem(p, "leaves at different depths");
             if (nd.isRoot() != (depth == 0))
-                problem(p, depth == 0 ? "root page without the root mark"
-                                      : "non-root page with the root mark");
+                problem(p,
+                        depth == 0 ? "root page without the root mark"
+                                   : "non-root page with the root mark");
             if (nd.left != expectLeft)
-                problem(p, "left sibling link " + pageText(nd.left) + ", expected "
-                               + pageText(expectLeft));
-            const std::uint32_t expectRight = i + 1 < levelPages.size() ? levelPages[i + 1].page
-                                                                        : kCdxNoPage;
+                problem(p,
+                        "left sibling link " + pageText(nd.left) + ", expected "
+                            + pageText(expectLeft));
+            const std::uint32_t expectRight
+                = i + 1 < levelPages.size() ? levelPages[i + 1].page : kCdxNoPage;
             if (nd.right != expectRight)
-                problem(p, "right sibling link " + pageText(nd.right) + ", expected "
-                               + pageText(expectRight));
+                problem(p,
+                        "right sibling link " + pageText(nd.right) + ", expected "
+                            + pageText(expectRight));
             expectLeft = p;
             if (nd.size() == 0 && depth > 0)
                 problem(p, "empty page inside the tree");
@@ -1354,8 +1384,9 @@ Status CdxIndex::verifyTree(Tree &tree, const std::string &label,
                 problem(p, "empty interior root");
             if (item.hasExpected && nd.size() > 0) {
                 const std::size_t last = nd.size() - 1;
-                if (compareKeys(nd.key(last), reinterpret_cast<const std::uint8_t *>(item.key.data()),
-                                kl) != 0
+                if (compareKeys(
+                        nd.key(last), reinterpret_cast<const std::uint8_t *>(item.key.data()), kl)
+                        != 0
                     || nd.recnos[last] != item.recno)
                     problem(p, "parent key does not match the page's last key");
             }
@@ -1371,7 +1402,8 @@ Status CdxIndex::verifyTree(Tree &tree, const std::string &label,
                     prevRecno = nd.recnos[j];
                     havePrev = true;
                 } else {
-                    nextLevel.push_back({nd.children[j], true,
+                    nextLevel.push_back({nd.children[j],
+                                         true,
                                          std::string(reinterpret_cast<const char *>(nd.key(j)), kl),
                                          nd.recnos[j]});
                 }

@@ -86,8 +86,8 @@ public:
     Status prev(int tag, Entry &cur, bool &found);
     // First entry whose key begins with or sorts after `prefix` (compared over the prefix's
     // length, then by recno >= minRecno when the prefix is the whole key).
-    Status seekFirst(int tag, std::string_view prefix, Entry &out, bool &found,
-                     std::uint32_t minRecno = 0);
+    Status seekFirst(
+        int tag, std::string_view prefix, Entry &out, bool &found, std::uint32_t minRecno = 0);
     // Last entry whose key's first prefix.size() bytes are <= prefix.
     Status seekLast(int tag, std::string_view prefix, Entry &out, bool &found);
 
@@ -98,9 +98,14 @@ public:
 
     // Builds a new tag from sorted entries (REQUIRES: inside beginWrite/endWrite; no tag of
     // that name). recnoFloor sizes the leaf entries from the table's row count.
-    Status addTag(const std::string &name, const std::string &keyExpression,
-                  const std::string &forExpression, bool descending, int keyLength,
-                  std::uint8_t fill, const EntrySource &source, std::uint32_t recnoFloor);
+    Status addTag(const std::string &name,
+                  const std::string &keyExpression,
+                  const std::string &forExpression,
+                  bool descending,
+                  int keyLength,
+                  std::uint8_t fill,
+                  const EntrySource &source,
+                  std::uint32_t recnoFloor);
     // Removes a tag and puts its pages on the free list.
     Status dropTag(std::string_view name);
 
@@ -136,8 +141,11 @@ private:
 
     Tree &treeOf(int tag);
     template<typename Pred>
-    Status lowerBound(Tree &tree, const Pred &atOrAfter, std::vector<PathStep> *path,
-                      std::uint32_t &page, int &index);
+    Status lowerBound(Tree &tree,
+                      const Pred &atOrAfter,
+                      std::vector<PathStep> *path,
+                      std::uint32_t &page,
+                      int &index);
     Status fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out);
     Status relocate(Tree &tree, Entry &cur, bool &exact);
     Status stepNext(Tree &tree, std::uint32_t &page, int &index, bool &found);
@@ -148,7 +156,9 @@ private:
     Status updateParents(Tree &tree, std::vector<PathStep> &path, int level);
     Status removeChildEntry(Tree &tree, std::vector<PathStep> &path, int level);
     Status buildTree(Tree &tree, const EntrySource &source, std::uint32_t recnoFloor);
-    Status verifyTree(Tree &tree, const std::string &label, std::vector<std::uint8_t> &pageUse,
+    Status verifyTree(Tree &tree,
+                      const std::string &label,
+                      std::vector<std::uint8_t> &pageUse,
                       std::vector<std::string> &problems);
     Status writeTreeHeader(Tree &tree);
 

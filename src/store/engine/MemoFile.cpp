@@ -45,20 +45,22 @@ Result<std::string> MemoFile::read(std::uint32_t block)
     if (block == 0)
         return std::string();
     if (block < fptFirstDataBlock(m_blockSize))
-        return Status::corruption(path(), std::uint64_t(block) * m_blockSize,
+        return Status::corruption(path(),
+                                  std::uint64_t(block) * m_blockSize,
                                   "memo block " + std::to_string(block) + " lies in the header");
     auto size = m_file->size();
     if (!size)
         return size.status();
     const std::uint64_t offset = std::uint64_t(block) * m_blockSize;
     if (offset + 8 > *size)
-        return Status::corruption(path(), offset,
-                                  "memo block " + std::to_string(block) + " lies past the end");
+        return Status::corruption(
+            path(), offset, "memo block " + std::to_string(block) + " lies past the end");
     std::uint8_t head[8];
     STORE_RETURN_IF_ERROR(m_file->readExact(offset, head, 8));
     const FptBlockHeader bh = decodeFptBlockHeader(head);
     if (offset + 8 + bh.length > *size)
-        return Status::corruption(path(), offset + 4,
+        return Status::corruption(path(),
+                                  offset + 4,
                                   "memo length " + std::to_string(bh.length)
                                       + " runs past the end of the file");
     std::string data(bh.length, '\0');
@@ -80,10 +82,11 @@ Result<std::uint32_t> MemoFile::write(std::string_view data, std::uint32_t oldBl
     if (oldBlock != 0) {
         // Rewrite in place when the text still fits the blocks it had.
         auto old = read(oldBlock);
-        if (old && fptBlocksFor(length, m_blockSize)
-                       <= fptBlocksFor(std::uint32_t(old->size()), m_blockSize)) {
-            STORE_RETURN_IF_ERROR(m_file->write(std::uint64_t(oldBlock) * m_blockSize,
-                                                bytes.data(), bytes.size()));
+        if (old
+            && fptBlocksFor(length, m_blockSize)
+                   <= fptBlocksFor(std::uint32_t(old->size()), m_blockSize)) {
+            STORE_RETURN_IF_ERROR(
+                m_file->write(std::uint64_t(oldBlock) * m_blockSize, bytes.data(), bytes.size()));
             return oldBlock;
         }
     }

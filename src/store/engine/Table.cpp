@@ -104,8 +104,8 @@ Table::~Table()
     close();
 }
 
-Result<std::unique_ptr<Table>> Table::open(FileSystem &fs, const std::string &path,
-                                           const OpenOptions &options)
+Result<std::unique_ptr<Table>>
+Table::open(FileSystem &fs, const std::string &path, const OpenOptions &options)
 {
     if (options.exclusive && options.readOnly)
         return Status::invalidArgument("a table cannot be opened exclusive and read-only");
@@ -119,8 +119,9 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem &fs, const std::string &pa
 
 Status Table::openFiles()
 {
-    auto file = m_fs.open(m_path, m_options.readOnly ? FileSystem::OpenMode::ReadOnly
-                                                     : FileSystem::OpenMode::ReadWrite);
+    auto file = m_fs.open(m_path,
+                          m_options.readOnly ? FileSystem::OpenMode::ReadOnly
+                                             : FileSystem::OpenMode::ReadWrite);
     if (!file)
         return file.status();
     m_file = std::move(*file);
@@ -143,7 +144,8 @@ Status Table::openFiles()
             STORE_RETURN_IF_ERROR(openIndex(cdx));
         }
     }
-    const bool hasMemoField = std::any_of(m_header.fields.begin(), m_header.fields.end(),
+    const bool hasMemoField = std::any_of(m_header.fields.begin(),
+                                          m_header.fields.end(),
                                           [](const FieldDef &f) { return f.type == 'M'; });
     if (hasMemoField || m_header.hasMemoFile()) {
         const std::string fpt = findCompanion(m_fs, m_path, ".FPT");
@@ -151,8 +153,9 @@ Status Table::openFiles()
             if (hasMemoField)
                 return Status::notFound("memo file of table " + m_baseName + " is missing");
         } else {
-            auto memoFile = m_fs.open(fpt, m_options.readOnly ? FileSystem::OpenMode::ReadOnly
-                                                              : FileSystem::OpenMode::ReadWrite);
+            auto memoFile = m_fs.open(fpt,
+                                      m_options.readOnly ? FileSystem::OpenMode::ReadOnly
+                                                         : FileSystem::OpenMode::ReadWrite);
             if (!memoFile)
                 return memoFile.status();
             auto memo = MemoFile::open(std::move(*memoFile), isShared());
@@ -166,12 +169,13 @@ Status Table::openFiles()
 
 Status Table::openIndex(const std::string &cdxPath)
 {
-    auto file = m_fs.open(cdxPath, m_options.readOnly ? FileSystem::OpenMode::ReadOnly
-                                                      : FileSystem::OpenMode::ReadWrite);
+    auto file = m_fs.open(cdxPath,
+                          m_options.readOnly ? FileSystem::OpenMode::ReadOnly
+                                             : FileSystem::OpenMode::ReadWrite);
     if (!file)
         return file.status();
-    auto index = CdxIndex::open(std::move(*file), m_options.exclusive ? CdxIndex::Mode::Exclusive
-                                                                      : CdxIndex::Mode::Shared);
+    auto index = CdxIndex::open(
+        std::move(*file), m_options.exclusive ? CdxIndex::Mode::Exclusive : CdxIndex::Mode::Shared);
     if (!index)
         return index.status();
     m_index = std::move(*index);
@@ -193,7 +197,8 @@ Status Table::prepareTag(int i)
         return Status::ok(); // readable still; changes to the table will be refused
     }
     if (key->keyLength() != h.keyLength) {
-        state.error = Status::corruption(m_index->path(), m_index->tag(i).headerOffset + 12,
+        state.error = Status::corruption(m_index->path(),
+                                         m_index->tag(i).headerOffset + 12,
                                          "tag " + m_index->tag(i).name + " has key length "
                                              + std::to_string(h.keyLength) + " but its expression "
                                              + h.keyExpression + " gives "
@@ -213,20 +218,23 @@ Status Table::prepareTag(int i)
 
 Status Table::readHeader()
 {
-    auto size = m_file->size();
-    if (!size)
-        return size.status();
-    if (*size < 32)
-        return Status::corruption(m_path, *size, "table file is shorter than its header");
+    // The header before the size: another copy writes a new row before its count, so a
+    // size read afterwards always covers the count we saw.
     std::uint8_t fixed[32];
-    STORE_RETURN_IF_ERROR(m_file->readExact(0, fixed, 32));
+    std::size_t got = 0;
+    STORE_RETURN_IF_ERROR(m_file->read(0, fixed, 32, &got));
+    if (got < 32)
+        return Status::corruption(m_path, got, "table file is shorter than its header");
     auto length = dbfHeaderLength(std::span<const std::uint8_t>(fixed, 32), m_path);
     if (!length)
         return length.status();
-    if (*length > *size)
-        return Status::corruption(m_path, *size, "table file ends inside its header");
     std::vector<std::uint8_t> bytes(*length);
-    STORE_RETURN_IF_ERROR(m_file->readExact(0, bytes.data(), bytes.size()));
+    STORE_RETURN_IF_ERROR(m_file->read(0, bytes.data(), bytes.size(), &got));
+    if (got < bytes.size())
+        return Status::corruption(m_path, got, "table file ends inside its header");
+    auto size = m_file->size();
+    if (!size)
+        return size.status();
     auto header = decodeDbfHeader(bytes, *size, m_path);
     if (!header)
         return header.status();
@@ -327,8 +335,8 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
     const std::uint64_t offset = recordOffset(recno);
     STORE_RETURN_IF_ERROR(m_file->read(offset, out.data(), out.size(), &got));
     if (got != out.size())
-        return Status::corruption(m_path, offset + got,
-                                  "row " + std::to_string(recno) + " is cut short");
+        return Status::corruption(
+            m_path, offset + got, "row " + std::to_string(recno) + " is cut short");
     return Status::ok();
 }
 
@@ -367,9 +375,8 @@ bool Table::deleted() const
 std::string Table::getString(int field) const
 {
     const FieldDef &f = m_header.fields[field];
-    return decodeCharacter(std::string_view(reinterpret_cast<const char *>(m_record.data())
-                                                + f.offset,
-                                            f.length));
+    return decodeCharacter(
+        std::string_view(reinterpret_cast<const char *>(m_record.data()) + f.offset, f.length));
 }
 
 std::string Table::getTrimmed(int field) const
@@ -412,7 +419,8 @@ Result<std::string> Table::getMemo(int field)
     auto block = decodeMemoPointer(
         std::string_view(reinterpret_cast<const char *>(m_record.data()) + f.offset, f.length));
     if (!block)
-        return Status::corruption(m_path, recordOffset(m_recno) + f.offset,
+        return Status::corruption(m_path,
+                                  recordOffset(m_recno) + f.offset,
                                   "memo pointer of field " + f.name + " is not a number");
     if (*block == 0)
         return std::string();
@@ -493,7 +501,8 @@ Status Table::positionOnEntry(const CdxIndex::Entry &entry)
     if (entry.recno == 0 || entry.recno > m_header.recordCount) {
         STORE_RETURN_IF_ERROR(refreshCount());
         if (entry.recno == 0 || entry.recno > m_header.recordCount)
-            return Status::corruption(m_index->path(), entry.page,
+            return Status::corruption(m_index->path(),
+                                      entry.page,
                                       "tag " + m_index->tag(m_order).name + " points to row "
                                           + std::to_string(entry.recno) + " of "
                                           + std::to_string(m_header.recordCount));
@@ -503,24 +512,6 @@ Status Table::positionOnEntry(const CdxIndex::Entry &entry)
     m_entryValid = true;
     return Status::ok();
 }
-
-// From m_entry (already loaded), moves in index order until a visible row; ok = false
-// when the tag runs out. `forward` is in the tag's physical (ascending) order.
-Status Table::skipVisible(bool forward, CdxIndex::Entry *)
-{
-    return Status::ok();
-}
-
-namespace {
-
-// Physical steps inside a tag, skipping rows that are hidden.
-struct IndexWalker
-{
-    CdxIndex &index;
-    int tag;
-};
-
-} // namespace
 
 Status Table::goTop()
 {
@@ -778,12 +769,25 @@ Result<bool> Table::seekKey(const std::string &key, const SeekOptions &options)
             STORE_RETURN_IF_ERROR(m_index->seekFirst(m_order, key, e, ok));
         else
             STORE_RETURN_IF_ERROR(m_index->seekLast(m_order, key, e, ok));
+        const CdxIndex::Entry start = e;
+        const bool any = ok;
         while (ok) {
             STORE_RETURN_IF_ERROR(positionOnEntry(e));
             if (visible())
                 break;
             STORE_RETURN_IF_ERROR(last ? m_index->prev(m_order, e, ok)
                                        : m_index->next(m_order, e, ok));
+        }
+        if (!ok && last && any) {
+            // Only hidden rows before the landing place: the first visible row after it.
+            e = start;
+            ok = true;
+            while (ok) {
+                STORE_RETURN_IF_ERROR(positionOnEntry(e));
+                if (visible())
+                    break;
+                STORE_RETURN_IF_ERROR(m_index->next(m_order, e, ok));
+            }
         }
         if (!ok) {
             setEof();
@@ -847,8 +851,8 @@ Status Table::checkWritable()
     if (m_eof)
         return Status::invalidArgument("no current row in table " + m_baseName);
     if (isShared() && !isLocked(m_recno))
-        return Status::invalidArgument("row " + std::to_string(m_recno) + " of table "
-                                       + m_baseName + " is not locked");
+        return Status::invalidArgument("row " + std::to_string(m_recno) + " of table " + m_baseName
+                                       + " is not locked");
     return Status::ok();
 }
 
@@ -878,8 +882,8 @@ Status Table::setNumber(int field, double value)
     auto bytes = encodeNumeric(value, f.length, f.decimals);
     if (!bytes)
         return Status::invalidArgument("value does not fit field " + f.name + " ("
-                                       + std::to_string(f.length) + ","
-                                       + std::to_string(f.decimals) + ")");
+                                       + std::to_string(f.length) + "," + std::to_string(f.decimals)
+                                       + ")");
     std::memcpy(m_record.data() + f.offset, bytes->data(), f.length);
     m_dirty = true;
     return Status::ok();
@@ -982,7 +986,9 @@ Status Table::writeRecord()
 }
 
 Status Table::updateKeys(const std::vector<std::uint8_t> &before,
-                         const std::vector<std::uint8_t> &after, std::uint32_t recno, bool isNew)
+                         const std::vector<std::uint8_t> &after,
+                         std::uint32_t recno,
+                         bool isNew)
 {
     if (!m_index || m_index->tagCount() == 0)
         return Status::ok();
@@ -1004,7 +1010,8 @@ Status Table::updateKeys(const std::vector<std::uint8_t> &before,
         if (wasIn) {
             st = m_index->remove(t, oldKey, recno);
             if (st.isNotFound())
-                st = Status::corruption(m_index->path(), m_index->tag(t).headerOffset,
+                st = Status::corruption(m_index->path(),
+                                        m_index->tag(t).headerOffset,
                                         "tag " + m_index->tag(t).name + " lacks the entry of row "
                                             + std::to_string(recno));
             if (!st)
@@ -1141,8 +1148,8 @@ Status Table::ensureIndex()
 
 Status Table::setFlagCdx(bool on)
 {
-    m_header.flags = on ? (m_header.flags | kDbfFlagStructuralCdx)
-                        : (m_header.flags & ~kDbfFlagStructuralCdx);
+    m_header.flags
+        = on ? (m_header.flags | kDbfFlagStructuralCdx) : (m_header.flags & ~kDbfFlagStructuralCdx);
     return m_file->write(28, &m_header.flags, 1);
 }
 
@@ -1238,14 +1245,14 @@ private:
         for (std::size_t i = 0; i < n; ++i)
             order[i] = std::uint32_t(i);
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return std::memcmp(m_bytes.data() + a * m_stride, m_bytes.data() + b * m_stride,
-                               m_stride)
+            return std::memcmp(
+                       m_bytes.data() + a * m_stride, m_bytes.data() + b * m_stride, m_stride)
                    < 0;
         });
         std::vector<std::uint8_t> sorted(m_bytes.size());
         for (std::size_t i = 0; i < n; ++i)
-            std::memcpy(sorted.data() + i * m_stride, m_bytes.data() + order[i] * m_stride,
-                        m_stride);
+            std::memcpy(
+                sorted.data() + i * m_stride, m_bytes.data() + order[i] * m_stride, m_stride);
         m_bytes.swap(sorted);
     }
 
@@ -1257,8 +1264,12 @@ private:
 
 } // namespace
 
-Status Table::buildTag(int, const std::string &name, const std::string &keyExpr,
-                       const std::string &forExpr, bool descending, const Progress &progress)
+Status Table::buildTag(int,
+                       const std::string &name,
+                       const std::string &keyExpr,
+                       const std::string &forExpr,
+                       bool descending,
+                       const Progress &progress)
 {
     auto key = KeyExpression::compile(keyExpr, m_header.fields);
     if (!key)
@@ -1295,22 +1306,34 @@ Status Table::buildTag(int, const std::string &name, const std::string &keyExpr,
     }
     sorter.sort();
     STORE_RETURN_IF_ERROR(m_index->addTag(
-        name, keyExpr, forExpr, descending, key->keyLength(), std::uint8_t(key->fillByte()),
-        [&](std::string_view &k, std::uint32_t &r) { return sorter.next(k, r); }, count));
+        name,
+        keyExpr,
+        forExpr,
+        descending,
+        key->keyLength(),
+        std::uint8_t(key->fillByte()),
+        [&](std::string_view &k, std::uint32_t &r) { return sorter.next(k, r); },
+        count));
     return Status::ok();
 }
 
-Status Table::createTag(std::string_view name, std::string_view keyExpression,
-                        std::string_view forExpression, bool descending, const Progress &progress)
+Status Table::createTag(std::string_view name,
+                        std::string_view keyExpression,
+                        std::string_view forExpression,
+                        bool descending,
+                        const Progress &progress)
 {
     if (isShared() || m_options.readOnly)
-        return Status::invalidArgument("creating a tag needs an exclusive open of "
-                                       + m_baseName);
+        return Status::invalidArgument("creating a tag needs an exclusive open of " + m_baseName);
     STORE_RETURN_IF_ERROR(flush());
     STORE_RETURN_IF_ERROR(ensureIndex());
     STORE_RETURN_IF_ERROR(m_index->beginWrite());
-    Status st = buildTag(m_index->tagCount(), std::string(name), std::string(keyExpression),
-                         std::string(forExpression), descending, progress);
+    Status st = buildTag(m_index->tagCount(),
+                         std::string(name),
+                         std::string(keyExpression),
+                         std::string(forExpression),
+                         descending,
+                         progress);
     Status end = m_index->endWrite();
     if (!st)
         return st;
@@ -1365,8 +1388,8 @@ Status Table::reindex(const Progress &progress)
     std::vector<Def> defs;
     for (int i = 0; i < m_index->tagCount(); ++i) {
         const auto &t = m_index->tag(i);
-        defs.push_back({t.name, t.header.keyExpression, t.header.forExpression,
-                        t.header.descending});
+        defs.push_back(
+            {t.name, t.header.keyExpression, t.header.forExpression, t.header.descending});
     }
     const std::string order = this->order();
     const std::string cdxPath = m_index->path();
@@ -1468,9 +1491,9 @@ Status Table::appendFrom(Table &source)
                     return {};
                 auto s = encodeNumeric(v.value, from.length, from.decimals);
                 std::string t = s.value_or("");
-                t.erase(0, t.find_first_not_of(' ') == std::string::npos
-                               ? t.size()
-                               : t.find_first_not_of(' '));
+                t.erase(0,
+                        t.find_first_not_of(' ') == std::string::npos ? t.size()
+                                                                      : t.find_first_not_of(' '));
                 return t;
             }
             case 'D': {
@@ -1558,8 +1581,7 @@ Status Table::appendFrom(Table &source)
             if (!*v)
                 return Status::invalidArgument("row " + std::to_string(source.recno()) + " of "
                                                + source.baseName() + ": field "
-                                               + fields()[p.to].name
-                                               + " cannot take the value");
+                                               + fields()[p.to].name + " cannot take the value");
         }
         STORE_RETURN_IF_ERROR(source.skip(1));
     }

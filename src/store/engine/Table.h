@@ -62,12 +62,12 @@ public:
     using Predicate = std::function<bool(const Table &)>;
 
     // NotFound when the file does not exist; Busy when another copy's open mode conflicts.
-    static Result<std::unique_ptr<Table>> open(FileSystem &fs, const std::string &path,
-                                               const OpenOptions &options);
+    static Result<std::unique_ptr<Table>>
+    open(FileSystem &fs, const std::string &path, const OpenOptions &options);
     // A new empty table (0x03, or 0xF5 with an .FPT when a memo field exists), code page
     // 0x03. Fails when the file exists.
-    static Status create(FileSystem &fs, const std::string &path,
-                         const std::vector<FieldSpec> &fields);
+    static Status
+    create(FileSystem &fs, const std::string &path, const std::vector<FieldSpec> &fields);
     ~Table();
     // Writes what is pending and releases every lock. Safe to call twice.
     Status close();
@@ -93,8 +93,10 @@ public:
     std::string order() const;
     // Builds a tag over every row (REQUIRES an exclusive open). Creates the structural
     // index when there is none and sets the header flag.
-    Status createTag(std::string_view name, std::string_view keyExpression,
-                     std::string_view forExpression = {}, bool descending = false,
+    Status createTag(std::string_view name,
+                     std::string_view keyExpression,
+                     std::string_view forExpression = {},
+                     bool descending = false,
                      const Progress &progress = {});
     Status deleteTag(std::string_view name);
     // Rebuilds every tag from the rows, keeping names, expressions and order (exclusive).
@@ -202,14 +204,19 @@ private:
     Status checkWritable();
     Status markChanged();
     Status writeRecord();
-    Status updateKeys(const std::vector<std::uint8_t> &before, const std::vector<std::uint8_t> &after,
-                      std::uint32_t recno, bool isNew);
+    Status updateKeys(const std::vector<std::uint8_t> &before,
+                      const std::vector<std::uint8_t> &after,
+                      std::uint32_t recno,
+                      bool isNew);
     Status prepareTag(int tag);
     Status positionOnEntry(const CdxIndex::Entry &entry);
-    Status skipVisible(bool forward, CdxIndex::Entry *entry);
     Result<bool> seekKey(const std::string &key, const SeekOptions &options);
-    Status buildTag(int tagSlot, const std::string &name, const std::string &keyExpr,
-                    const std::string &forExpr, bool descending, const Progress &progress);
+    Status buildTag(int tagSlot,
+                    const std::string &name,
+                    const std::string &keyExpr,
+                    const std::string &forExpr,
+                    bool descending,
+                    const Progress &progress);
     Status ensureIndex();
     Status setFlagCdx(bool on);
     bool tagDescending() const;

@@ -72,7 +72,8 @@ Result<CdxHeader> decodeCdxHeader(std::span<const std::uint8_t> bytes,
     if (h.root == 0 || h.root % kCdxPageSize != 0 || h.root == kCdxNoPage)
         return Status::corruption(fileName, offset, "index root page offset is invalid");
     if (h.keyLength == 0 || h.keyLength > kCdxMaxKeyLength)
-        return Status::corruption(fileName, offset + 12,
+        return Status::corruption(fileName,
+                                  offset + 12,
                                   "index key length " + std::to_string(h.keyLength)
                                       + " is out of range");
     const std::uint16_t forPos = le16(b + 504), forLen = le16(b + 506);
@@ -137,7 +138,9 @@ CdxLeafWidths cdxLeafWidths(int keyLength, std::uint32_t maxRecno)
     return {entryBytes, recnoBits, countBits};
 }
 
-int cdxLeafFragment(const std::uint8_t *prev, const std::uint8_t *key, int keyLength,
+int cdxLeafFragment(const std::uint8_t *prev,
+                    const std::uint8_t *key,
+                    int keyLength,
                     std::uint8_t fill)
 {
     int trail = 0;
@@ -169,8 +172,8 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
     out.left = le32(p + 4);
     out.right = le32(p + 8);
     if (out.attr > 3)
-        return Status::corruption(fileName, offset,
-                                  "index page has unknown attributes " + std::to_string(out.attr));
+        return Status::corruption(
+            fileName, offset, "index page has unknown attributes " + std::to_string(out.attr));
     auto badLink = [](std::uint32_t link) {
         return link != kCdxNoPage && (link == 0 || link % kCdxPageSize != 0);
     };
@@ -182,7 +185,8 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
     if (!out.isLeaf()) {
         const int entry = keyLength + 8;
         if (count > cdxInteriorCapacity(keyLength))
-            return Status::corruption(fileName, offset + 2,
+            return Status::corruption(fileName,
+                                      offset + 2,
                                       "interior page key count " + std::to_string(count)
                                           + " exceeds the page");
         out.children.resize(count);
@@ -192,7 +196,8 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
             out.recnos[i] = be32(e + keyLength);
             const std::uint32_t child = be32(e + keyLength + 4);
             if (child == 0 || child % kCdxPageSize != 0 || child == kCdxNoPage)
-                return Status::corruption(fileName, offset + 12 + i * entry + keyLength + 4,
+                return Status::corruption(fileName,
+                                          offset + 12 + i * entry + keyLength + 4,
                                           "interior page points to an invalid child");
             out.children[i] = child;
         }
@@ -207,7 +212,8 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
         || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits < 1)
         return Status::corruption(fileName, offset + 20, "leaf page has impossible entry widths");
     if (std::size_t(count) * entryBytes > std::size_t(kCdxLeafArea) || freeSpace > kCdxLeafArea)
-        return Status::corruption(fileName, offset + 2,
+        return Status::corruption(fileName,
+                                  offset + 2,
                                   "leaf page key count " + std::to_string(count)
                                       + " exceeds the page");
     int pos = kCdxPageSize;
@@ -225,12 +231,12 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
             dup = 0;
         const int n = keyLength - dup - trail;
         if (n < 0 || dup > keyLength || trail > keyLength)
-            return Status::corruption(fileName, offset + 24 + i * entryBytes,
-                                      "leaf entry has impossible key counts");
+            return Status::corruption(
+                fileName, offset + 24 + i * entryBytes, "leaf entry has impossible key counts");
         pos -= n;
         if (pos < entriesEnd)
-            return Status::corruption(fileName, offset + 24 + i * entryBytes,
-                                      "leaf keys overlap the entry table");
+            return Status::corruption(
+                fileName, offset + 24 + i * entryBytes, "leaf keys overlap the entry table");
         std::uint8_t *k = out.key(i);
         if (dup)
             std::memcpy(k, prev, dup);
@@ -240,14 +246,17 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
         prev = k;
     }
     if (int(freeSpace) != pos - entriesEnd)
-        return Status::corruption(fileName, offset + 12,
+        return Status::corruption(fileName,
+                                  offset + 12,
                                   "leaf free-space field " + std::to_string(freeSpace)
                                       + " does not match its keys ("
                                       + std::to_string(pos - entriesEnd) + ")");
     return Status::ok();
 }
 
-bool encodeCdxLeaf(const CdxNode &node, std::uint8_t fill, std::uint32_t recnoFloor,
+bool encodeCdxLeaf(const CdxNode &node,
+                   std::uint8_t fill,
+                   std::uint32_t recnoFloor,
                    std::uint8_t out[kCdxPageSize])
 {
     const int keyLength = node.keyLength;
@@ -294,8 +303,7 @@ bool encodeCdxLeaf(const CdxNode &node, std::uint8_t fill, std::uint32_t recnoFl
         const int n = keyLength - dup - trail;
         pos -= n;
         std::memcpy(out + pos, k + dup, n);
-        const std::uint64_t v = std::uint64_t(node.recnos[i])
-                                | std::uint64_t(dup) << w.recnoBits
+        const std::uint64_t v = std::uint64_t(node.recnos[i]) | std::uint64_t(dup) << w.recnoBits
                                 | std::uint64_t(trail) << (w.recnoBits + w.countBits);
         std::uint8_t *e = out + 24 + i * w.entryBytes;
         for (int b = 0; b < w.entryBytes; ++b)

@@ -29,7 +29,7 @@ inline constexpr std::uint16_t kCdxAttrLeaf = 2;
 struct CdxHeader
 {
     std::uint32_t root = 0;
-    std::uint32_t freeList = 0;    // file header only; 0 or -1 = empty
+    std::uint32_t freeList = 0;      // file header only; 0 or -1 = empty
     std::uint32_t changeCounter = 0; // big-endian on disk; file header only
     std::uint16_t keyLength = 0;
     std::uint8_t options = kCdxOptCompact | kCdxOptCompound;
@@ -88,19 +88,23 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
 // page must hold (at least `recnoFloor`, which a bulk build sets to the table's row count).
 struct CdxLeafWidths
 {
-    int entryBytes;   // N
-    int recnoBits;    // R
-    int countBits;    // D = T
+    int entryBytes; // N
+    int recnoBits;  // R
+    int countBits;  // D = T
 };
 CdxLeafWidths cdxLeafWidths(int keyLength, std::uint32_t maxRecno);
 
 // Stored bytes of entry `key` after `prev` (nullptr for the first entry of a page):
 // the fragment length, i.e. keyLength - dup - trail.
-int cdxLeafFragment(const std::uint8_t *prev, const std::uint8_t *key, int keyLength,
+int cdxLeafFragment(const std::uint8_t *prev,
+                    const std::uint8_t *key,
+                    int keyLength,
                     std::uint8_t fill);
 
 // Encodes a leaf; false when the entries do not fit in one page.
-bool encodeCdxLeaf(const CdxNode &node, std::uint8_t fill, std::uint32_t recnoFloor,
+bool encodeCdxLeaf(const CdxNode &node,
+                   std::uint8_t fill,
+                   std::uint32_t recnoFloor,
                    std::uint8_t out[kCdxPageSize]);
 // How many entries an interior node holds: floor(500 / (keyLength + 8)).
 int cdxInteriorCapacity(int keyLength);

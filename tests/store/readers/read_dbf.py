@@ -29,6 +29,7 @@ def main():
         import dbfread
         table = dbfread.DBF(path, encoding='cp1252', load=False, char_decode_errors='strict')
         decimals = [f.decimal_count for f in table.fields]
+        memo = [f.type == 'M' for f in table.fields]
         # dbfread walks live and deleted rows separately; merge them back in record order.
         live = iter(table.records)
         dead = iter(table.deleted)
@@ -39,7 +40,9 @@ def main():
         for n in range(table.header.numrecords):
             flag = data[start + n * size:start + n * size + 1]
             rec = next(dead) if flag == b'*' else next(live)
-            values = [text(v, d) for v, d in zip(rec.values(), decimals)]
+            # An empty memo is "no memo": dbfread reads it as None, print it as empty text.
+            values = [text('' if m and v is None else v, d)
+                      for v, d, m in zip(rec.values(), decimals, memo)]
             out.append('%d %s %s' % (n + 1, '*' if flag == b'*' else '-', '|'.join(values)))
     else:
         import dbf
