@@ -1,6 +1,8 @@
 // zarvendo-admin: headless work on an installation folder.
 
 #include "admin/Commands.h"
+#include "resources/Pictures.h"
+#include "store/Schema.h"
 
 #include <cstring>
 #include <iostream>
@@ -15,6 +17,8 @@ const char kUsage[]
       "Works on a Zarvendo installation folder without the desktop program.\n"
       "\n"
       "Commands:\n"
+      "  init DIR            lays down a blank installation in DIR (refuses a folder that\n"
+      "                      already holds tables)\n"
       "  dump-order DIR      for every table and tag: TABLE TAG and the row numbers in tag\n"
       "                      order, deleted rows left out\n"
       "  verify DIR          checks every index file against its table; one line per\n"
@@ -42,6 +46,18 @@ int main(int argc, char *argv[])
     const std::string &command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;
+        return 0;
+    }
+    if (command == "init") {
+        if (args.size() != 2)
+            return usage("init takes one folder");
+        const store::Status st
+            = store::createBlankInstallation(args[1], resources::installationPictures());
+        if (!st) {
+            std::cerr << "zarvendo-admin: " << st.toString() << "\n";
+            return 1;
+        }
+        std::cout << "Instalacion en blanco creada en " << args[1] << "\n";
         return 0;
     }
     if (command == "dump-order") {

@@ -2,67 +2,18 @@
 // concurrent appends and seeing each other's changes.
 
 #include "store/engine/Table.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace store;
 
 namespace {
 
-// A child process running `body`, with a pipe each way to step it along.
-class Child
-{
-public:
-    template<typename Body>
-    explicit Child(Body body)
-    {
-        int toChild[2], toParent[2];
-        EXPECT_EQ(pipe(toChild), 0);
-        EXPECT_EQ(pipe(toParent), 0);
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(toChild[1]);
-            close(toParent[0]);
-            m_in = toChild[0];
-            m_out = toParent[1];
-            int status = body(*this);
-            _exit(status);
-        }
-        close(toChild[0]);
-        close(toParent[1]);
-        m_out = toChild[1];
-        m_in = toParent[0];
-    }
-    ~Child() { wait(); }
-    // Both sides: send one byte / wait for one byte (false when the other side is gone).
-    void signal(char c = '.') { EXPECT_EQ(write(m_out, &c, 1), 1); }
-    bool await()
-    {
-        char c;
-        return read(m_in, &c, 1) == 1;
-    }
-    int wait()
-    {
-        if (m_pid <= 0)
-            return m_status;
-        close(m_out);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-        return m_status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_in = -1, m_out = -1;
-    int m_status = -1;
-};
+using Child = testsupport::ChildProcess;
 
 std::unique_ptr<Table> openShared(const std::string &p)
 {
