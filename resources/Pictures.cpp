@@ -24,8 +24,12 @@ void drawTile(QPainter &p, double cx, double cy, double size, double angle, int 
     p.drawRoundedRect(QRectF(-w / 2, -h / 2, w, h), size * 0.12, size * 0.12);
     p.drawLine(QPointF(-w / 2 + size * 0.1, 0), QPointF(w / 2 - size * 0.1, 0));
     static const int kPips[7][9] = {
-        {0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0, 1},
-        {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 1, 0, 1}, {1, 0, 1, 0, 1, 0, 1, 0, 1},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 1, 0, 0, 0, 0},
+        {1, 0, 0, 0, 0, 0, 0, 0, 1},
+        {1, 0, 0, 0, 1, 0, 0, 0, 1},
+        {1, 0, 1, 0, 0, 0, 1, 0, 1},
+        {1, 0, 1, 0, 1, 0, 1, 0, 1},
         {1, 0, 1, 1, 0, 1, 1, 0, 1},
     };
     p.setPen(Qt::NoPen);
@@ -53,8 +57,14 @@ QImage background()
     felt.setColorAt(1, QColor(8, 50, 28));
     p.fillRect(img.rect(), felt);
     const int tiles[][5] = {
-        {300, 300, -20, 6, 6}, {380, 330, 15, 6, 3}, {460, 300, -5, 3, 1}, {540, 350, 30, 1, 5},
-        {620, 310, -12, 5, 5}, {700, 360, 8, 5, 2},  {520, 470, 95, 2, 4}, {420, 480, 80, 4, 0},
+        {300, 300, -20, 6, 6},
+        {380, 330, 15, 6, 3},
+        {460, 300, -5, 3, 1},
+        {540, 350, 30, 1, 5},
+        {620, 310, -12, 5, 5},
+        {700, 360, 8, 5, 2},
+        {520, 470, 95, 2, 4},
+        {420, 480, 80, 4, 0},
     };
     for (const auto &t : tiles)
         drawTile(p, t[0], t[1], 54, t[2], t[3], t[4]);
@@ -86,13 +96,19 @@ std::vector<std::uint8_t> encodeBmp(const QImage &img)
 
 } // namespace
 
-std::vector<std::uint8_t> encodeJpeg(const std::uint8_t *argb, int width, int height,
-                                     int bytesPerLine, int quality)
+std::vector<std::uint8_t>
+encodeJpeg(const std::uint8_t *argb, int width, int height, int bytesPerLine, int quality)
 {
     // FreeImage stores rows bottom-up; the last flag says ours are top-down.
-    FIBITMAP *bitmap = FreeImage_ConvertFromRawBits(const_cast<BYTE *>(argb), width, height,
-                                                    bytesPerLine, 32, FI_RGBA_RED_MASK,
-                                                    FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    FIBITMAP *bitmap = FreeImage_ConvertFromRawBits(const_cast<BYTE *>(argb),
+                                                    width,
+                                                    height,
+                                                    bytesPerLine,
+                                                    32,
+                                                    FI_RGBA_RED_MASK,
+                                                    FI_RGBA_GREEN_MASK,
+                                                    FI_RGBA_BLUE_MASK,
+                                                    TRUE);
     std::vector<std::uint8_t> out;
     if (!bitmap)
         return out;
@@ -116,8 +132,8 @@ store::PictureFiles installationPictures()
     store::PictureFiles files;
     files["LogoSis.BMP"] = encodeBmp(background());
     const QImage logo = clubLogo().convertToFormat(QImage::Format_ARGB32);
-    files["LogoClub.JPG"] = encodeJpeg(logo.constBits(), logo.width(), logo.height(),
-                                       int(logo.bytesPerLine()));
+    files["LogoClub.JPG"]
+        = encodeJpeg(logo.constBits(), logo.width(), logo.height(), int(logo.bytesPerLine()));
     return files;
 }
 

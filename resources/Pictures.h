@@ -12,7 +12,7 @@ namespace resources {
 store::PictureFiles installationPictures();
 
 // Encodes 32-bit ARGB pixels (rows top to bottom) as a JPEG file through FreeImage.
-std::vector<std::uint8_t> encodeJpeg(const std::uint8_t *argb, int width, int height,
-                                     int bytesPerLine, int quality = 90);
+std::vector<std::uint8_t>
+encodeJpeg(const std::uint8_t *argb, int width, int height, int bytesPerLine, int quality = 90);
 
 } // namespace resources

@@ -159,8 +159,12 @@ std::string findFile(const std::string &folder, const std::string &name)
 std::string defaultTagFor(const std::string &tableName)
 {
     static const std::pair<const char *, const char *> kDefaults[] = {
-        {"JUGADOR", "INIC"}, {"JUEGOS", "FECH"},   {"RATINGS", "FECH"},
-        {"INGEGRSE", "FECH"}, {"CTASCLUB", "FECH"}, {"CONCEPTO", "CLVE"},
+        {"JUGADOR", "INIC"},
+        {"JUEGOS", "FECH"},
+        {"RATINGS", "FECH"},
+        {"INGEGRSE", "FECH"},
+        {"CTASCLUB", "FECH"},
+        {"CONCEPTO", "CLVE"},
     };
     const std::string u = upper(tableName);
     for (const auto &[contains, tag] : kDefaults)

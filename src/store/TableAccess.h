@@ -22,8 +22,8 @@ inline constexpr char kAreaCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_
 // `defaultTag` is false, the default tag of the table name is made current. Returns the
 // alias, upper-cased; the new area is current. Any other failure (a missing or damaged
 // file) comes back as its Status.
-Result<std::string> ABREARCHIVO(const std::string &name, bool shared = true,
-                                bool defaultTag = true);
+Result<std::string>
+ABREARCHIVO(const std::string &name, bool shared = true, bool defaultTag = true);
 
 // Closes the table of `alias`, or every table when it is empty; then makes `selectArea`
 // current when given (1..37).
@@ -34,7 +34,9 @@ void CIERRA(const std::string &alias = {}, int selectArea = 0);
 // another copy holds the row. Asking to lock where there is no current row is fatal: the
 // fault is reported, the session ends through Session::fatal(), and the returned Status is
 // not Ok so that the caller writes nothing. `table` is an alias; empty means the current area.
-Status LOCKR(int mode = 1, long recno = -1, const std::string &table = {},
+Status LOCKR(int mode = 1,
+             long recno = -1,
+             const std::string &table = {},
              std::source_location where = std::source_location::current());
 
 // The marker of one copy working alone on the whole data: "M" marks, "D" clears, "V"

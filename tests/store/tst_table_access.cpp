@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 
 using namespace store;
 using testsupport::ChildProcess;
@@ -35,7 +35,9 @@ class CapturedMessages : public shell::Messages
 public:
     CapturedMessages() { shell::setMessages(this); }
     ~CapturedMessages() override { shell::setMessages(nullptr); }
-    bool qormsg(const std::string &, const std::string &t, const std::string &,
+    bool qormsg(const std::string &,
+                const std::string &t,
+                const std::string &,
                 const std::string &) override
     {
         texts.push_back(t);
@@ -43,8 +45,10 @@ public:
     }
     void error(const std::string &t, const std::string &) override { texts.push_back(t); }
     void errsis(const std::string &t, const std::string &) override { texts.push_back(t); }
-    shell::PromptValue pregunta(const std::string &, const shell::PromptValue &v,
-                                const std::string &, const std::string &,
+    shell::PromptValue pregunta(const std::string &,
+                                const shell::PromptValue &v,
+                                const std::string &,
+                                const std::string &,
                                 const std::string &) override
     {
         return v;
@@ -81,8 +85,11 @@ TEST_F(TableAccess, AliasesTakeTheCharacterOfTheFirstFreeArea)
         const char *table;
         const char *alias;
     };
-    const Step steps[] = {{"Jugador", "JUGADOR0"}, {"Juegos", "JUEGOS1"}, {"Ratings", "RATINGS2"},
-                          {"IngEgrSe", "INGEGRSE3"}, {"Juegos", "JUEGOS4"}};
+    const Step steps[] = {{"Jugador", "JUGADOR0"},
+                          {"Juegos", "JUEGOS1"},
+                          {"Ratings", "RATINGS2"},
+                          {"IngEgrSe", "INGEGRSE3"},
+                          {"Juegos", "JUEGOS4"}};
     for (const auto &s : steps) {
         auto alias = ABREARCHIVO(s.table);
         ASSERT_TRUE(alias.isOk()) << alias.status().toString();
@@ -96,7 +103,8 @@ TEST_F(TableAccess, AliasesTakeTheCharacterOfTheFirstFreeArea)
     EXPECT_EQ(*ABREARCHIVO("Concepto"), "CONCEPTO0");
     // Areas 10, 11 and 37 take "9", "A" and "_"; with all 37 taken the name is the alias.
     CIERRA();
-    const std::map<int, std::string> some = {{10, "PARAMETR9"}, {11, "PARAMETRA"}, {37, "PARAMETR_"}};
+    const std::map<int, std::string> some
+        = {{10, "PARAMETR9"}, {11, "PARAMETRA"}, {37, "PARAMETR_"}};
     for (int i = 1; i <= kWorkAreas; ++i) {
         auto alias = ABREARCHIVO("Parametr");
         ASSERT_TRUE(alias.isOk());
@@ -136,9 +144,15 @@ TEST_F(TableAccess, DefaultTagsByTableNameAndRecordOrderWhenRefused)
         const char *order;
     };
     const Case cases[] = {
-        {"Jugador", true, "INIC"},   {"Jugador", false, ""},     {"Juegos", true, "FECH"},
-        {"Ratings", true, "FECH"},   {"IngEgrSe", true, "FECH"}, {"CtasClub", true, "FECH"},
-        {"Concepto", true, "CLVE"},  {"TorneosR", true, ""},     {"Parametr", true, ""},
+        {"Jugador", true, "INIC"},
+        {"Jugador", false, ""},
+        {"Juegos", true, "FECH"},
+        {"Ratings", true, "FECH"},
+        {"IngEgrSe", true, "FECH"},
+        {"CtasClub", true, "FECH"},
+        {"Concepto", true, "CLVE"},
+        {"TorneosR", true, ""},
+        {"Parametr", true, ""},
         {m_dir.path().string() + "/PARAMETR", true, ""},
     };
     for (const auto &c : cases) {
@@ -205,9 +219,10 @@ TEST_F(TableAccess, LockingWhereThereIsNoRowEndsTheSessionAndWritesNothing)
     ASSERT_TRUE(t->eof());
     const std::string before = readFile(m_dir / "Jugador.DBF");
     const int line = __LINE__ + 4;
-    script.expect("ERRSIS", "No es posible bloquear un registro inexistente.\r\nAbortare el "
-                            "sistema.\r\n(TestBody/"
-                                + std::to_string(line) + "/JUGADOR0)");
+    script.expect("ERRSIS",
+                  "No es posible bloquear un registro inexistente.\r\nAbortare el "
+                  "sistema.\r\n(TestBody/"
+                      + std::to_string(line) + "/JUGADOR0)");
     const Status st = LOCKR(1);
     EXPECT_FALSE(st.isOk());
     EXPECT_TRUE(windowClosed);
@@ -258,7 +273,8 @@ TEST_F(TableAccess, ARowHeldByAnotherCopyIsRetriedWithBothMessages)
         .expect("ERROR",
                 "El archivo: \"JUGADOR0\" esta siendo utilizado por otro usuario.\r\nAvisale que "
                 "lo desocupe",
-                false, [&] {
+                false,
+                [&] {
                     other.signal(); // let go of the row
                     other.await();
                 });

@@ -17,8 +17,10 @@ ScriptedMessages::~ScriptedMessages()
             ADD_FAILURE() << "expected message never shown: " << e.kind << " \"" << e.text << "\"";
 }
 
-ScriptedMessages &ScriptedMessages::expect(const std::string &kind, const std::string &text,
-                                           bool answer, std::function<void()> then)
+ScriptedMessages &ScriptedMessages::expect(const std::string &kind,
+                                           const std::string &text,
+                                           bool answer,
+                                           std::function<void()> then)
 {
     Expected e;
     e.kind = kind;
@@ -40,7 +42,8 @@ ScriptedMessages &ScriptedMessages::expectQuestion(const std::string &question,
     return *this;
 }
 
-ScriptedMessages &ScriptedMessages::expectRepeated(const std::string &kind, const std::string &text,
+ScriptedMessages &ScriptedMessages::expectRepeated(const std::string &kind,
+                                                   const std::string &text,
                                                    std::function<void(int)> then)
 {
     Expected e;
@@ -53,7 +56,7 @@ ScriptedMessages &ScriptedMessages::expectRepeated(const std::string &kind, cons
 }
 
 const ScriptedMessages::Expected *ScriptedMessages::take(const std::string &kind,
-                                                        const std::string &text)
+                                                         const std::string &text)
 {
     ++m_shown;
     while (!m_expected.empty()) {
@@ -87,8 +90,10 @@ const ScriptedMessages::Expected *ScriptedMessages::take(const std::string &kind
     return nullptr;
 }
 
-bool ScriptedMessages::qormsg(const std::string &kind, const std::string &text,
-                              const std::string &, const std::string &)
+bool ScriptedMessages::qormsg(const std::string &kind,
+                              const std::string &text,
+                              const std::string &,
+                              const std::string &)
 {
     const Expected *e = take(kind, text);
     return e && e->answer;
@@ -106,7 +111,8 @@ void ScriptedMessages::errsis(const std::string &text, const std::string &)
 
 shell::PromptValue ScriptedMessages::pregunta(const std::string &question,
                                               const shell::PromptValue &value,
-                                              const std::string &, const std::string &,
+                                              const std::string &,
+                                              const std::string &,
                                               const std::string &)
 {
     const Expected *e = take("PREGUNTA", question);

@@ -19,22 +19,29 @@ public:
 
     // kind: "NY", "YN", "AL", "IN", "ST" for QORMSG, "ERROR", "ERRSIS", or "PREGUNTA".
     // `then` runs when the message is shown (e.g. to let another process go on).
-    ScriptedMessages &expect(const std::string &kind, const std::string &text, bool answer = false,
+    ScriptedMessages &expect(const std::string &kind,
+                             const std::string &text,
+                             bool answer = false,
                              std::function<void()> then = {});
     // For PREGUNTA: the value to answer.
     ScriptedMessages &expectQuestion(const std::string &question, shell::PromptValue answer);
     // The same message accepted any number of times (at least once) before the next one.
-    ScriptedMessages &expectRepeated(const std::string &kind, const std::string &text,
+    ScriptedMessages &expectRepeated(const std::string &kind,
+                                     const std::string &text,
                                      std::function<void(int count)> then = {});
     bool done() const { return m_expected.empty(); }
     int shown() const { return m_shown; }
 
-    bool qormsg(const std::string &kind, const std::string &text, const std::string &caption,
+    bool qormsg(const std::string &kind,
+                const std::string &text,
+                const std::string &caption,
                 const std::string &help) override;
     void error(const std::string &text, const std::string &help) override;
     void errsis(const std::string &text, const std::string &help) override;
-    shell::PromptValue pregunta(const std::string &question, const shell::PromptValue &value,
-                                const std::string &mask, const std::string &caption,
+    shell::PromptValue pregunta(const std::string &question,
+                                const shell::PromptValue &value,
+                                const std::string &mask,
+                                const std::string &caption,
                                 const std::string &help) override;
 
 private:

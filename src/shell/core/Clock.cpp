@@ -17,10 +17,9 @@ public:
         const std::time_t t = std::chrono::system_clock::to_time_t(now);
         std::tm tm{};
         localtime_r(&t, &tm);
-        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                now.time_since_epoch())
-                                .count()
-                            % 1000000;
+        const auto micros
+            = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count()
+              % 1000000;
         return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + micros / 1e6;
     }
     void pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }

@@ -10,7 +10,9 @@ namespace {
 class StandardErrorMessages : public Messages
 {
 public:
-    bool qormsg(const std::string &kind, const std::string &text, const std::string &,
+    bool qormsg(const std::string &kind,
+                const std::string &text,
+                const std::string &,
                 const std::string &) override
     {
         std::fprintf(stderr, "%s\n", text.c_str());
@@ -25,8 +27,11 @@ public:
     {
         std::fprintf(stderr, "ERROR DEL SISTEMA: %s.\n", text.c_str());
     }
-    PromptValue pregunta(const std::string &, const PromptValue &value, const std::string &,
-                         const std::string &, const std::string &) override
+    PromptValue pregunta(const std::string &,
+                         const PromptValue &value,
+                         const std::string &,
+                         const std::string &,
+                         const std::string &) override
     {
         return value;
     }
@@ -47,7 +52,9 @@ Messages &messages()
     return g_messages ? *g_messages : g_fallback;
 }
 
-bool QORMSG(const std::string &kind, const std::string &text, const std::string &caption,
+bool QORMSG(const std::string &kind,
+            const std::string &text,
+            const std::string &caption,
             const std::string &help)
 {
     return messages().qormsg(kind, text, caption, help);
@@ -63,8 +70,11 @@ void ERRSIS(const std::string &text, const std::string &help)
     messages().errsis(text, help);
 }
 
-PromptValue PREGUNTA(const std::string &question, const PromptValue &value,
-                     const std::string &mask, const std::string &caption, const std::string &help)
+PromptValue PREGUNTA(const std::string &question,
+                     const PromptValue &value,
+                     const std::string &mask,
+                     const std::string &caption,
+                     const std::string &help)
 {
     return messages().pregunta(question, value, mask, caption, help);
 }

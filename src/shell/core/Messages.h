@@ -22,16 +22,20 @@ public:
     virtual ~Messages() = default;
     // kind: "NY", "YN", "AL", "IN", "ST" (anything else is reported through ERRSIS and shown
     // with a single "&OK" button). Returns the answer for "NY"/"YN", false otherwise.
-    virtual bool qormsg(const std::string &kind, const std::string &text,
-                        const std::string &caption, const std::string &help)
+    virtual bool qormsg(const std::string &kind,
+                        const std::string &text,
+                        const std::string &caption,
+                        const std::string &help)
         = 0;
     // User error or passing condition: beep, caption "ERROR"; `text` has no final period.
     virtual void error(const std::string &text, const std::string &help) = 0;
     // Internal fault: two tones and a request to report it; `text` has no final period.
     virtual void errsis(const std::string &text, const std::string &help) = 0;
     // Asks for one value; returns it as the user left it however the box closes.
-    virtual PromptValue pregunta(const std::string &question, const PromptValue &value,
-                                 const std::string &mask, const std::string &caption,
+    virtual PromptValue pregunta(const std::string &question,
+                                 const PromptValue &value,
+                                 const std::string &mask,
+                                 const std::string &caption,
                                  const std::string &help)
         = 0;
 };
@@ -41,11 +45,14 @@ public:
 void setMessages(Messages *messages);
 Messages &messages();
 
-bool QORMSG(const std::string &kind, const std::string &text = "Mensaje",
-            const std::string &caption = {}, const std::string &help = {});
+bool QORMSG(const std::string &kind,
+            const std::string &text = "Mensaje",
+            const std::string &caption = {},
+            const std::string &help = {});
 void ERROR(const std::string &text, const std::string &help = {});
 void ERRSIS(const std::string &text, const std::string &help = {});
-PromptValue PREGUNTA(const std::string &question, const PromptValue &value,
+PromptValue PREGUNTA(const std::string &question,
+                     const PromptValue &value,
                      const std::string &mask = {},
                      const std::string &caption = "Responde lo siguiente",
                      const std::string &help = {});
