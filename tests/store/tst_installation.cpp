@@ -80,8 +80,9 @@ TEST_F(Installation, EveryTableWithItsTagsAndOnlyTheFixedRows)
     }
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_folder) / "Textos.FPT"));
     for (const char *picture : {"LogoSis.BMP", "LogoClub.JPG"})
-        EXPECT_GT(std::filesystem::file_size(std::filesystem::path(m_folder) / "RECURSOS" / picture),
-                  1000u);
+        EXPECT_GT(
+            std::filesystem::file_size(std::filesystem::path(m_folder) / "RECURSOS" / picture),
+            1000u);
 }
 
 TEST_F(Installation, TheVerifierAndIndependentReadersAcceptIt)

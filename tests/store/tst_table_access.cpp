@@ -56,6 +56,12 @@ public:
     std::vector<std::string> texts;
 };
 
+std::string noRowText(int line)
+{
+    return "No es posible bloquear un registro inexistente.\r\nAbortare el sistema.\r\n(TestBody/"
+           + std::to_string(line) + "/JUGADOR0)";
+}
+
 class TableAccess : public testing::Test
 {
 protected:
@@ -218,11 +224,8 @@ TEST_F(TableAccess, LockingWhereThereIsNoRowEndsTheSessionAndWritesNothing)
     ASSERT_TRUE(t->skip(1));
     ASSERT_TRUE(t->eof());
     const std::string before = readFile(m_dir / "Jugador.DBF");
-    const int line = __LINE__ + 4;
-    script.expect("ERRSIS",
-                  "No es posible bloquear un registro inexistente.\r\nAbortare el "
-                  "sistema.\r\n(TestBody/"
-                      + std::to_string(line) + "/JUGADOR0)");
+    const int line = __LINE__ + 2; // the LOCKR call below
+    script.expect("ERRSIS", noRowText(line));
     const Status st = LOCKR(1);
     EXPECT_FALSE(st.isOk());
     EXPECT_TRUE(windowClosed);

@@ -62,9 +62,14 @@ std::string newCompanionPath(const std::string &tablePath, std::string ext)
 
 void today(int &y, int &m, int &d)
 {
+    // Called for every header update: the calendar is worked out once per second at most.
+    thread_local std::time_t last = 0;
+    thread_local std::tm tm{};
     const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    if (now != last) {
+        localtime_r(&now, &tm);
+        last = now;
+    }
     y = tm.tm_year + 1900;
     m = tm.tm_mon + 1;
     d = tm.tm_mday;
@@ -297,6 +302,9 @@ Status Table::close()
     if (m_closed)
         return Status::ok();
     Status st = flush();
+    Status appends = m_file ? writeAppends() : Status::ok();
+    if (st)
+        st = appends;
     for (std::uint32_t r : m_locks)
         if (isShared() && m_file)
             m_file->unlock(recordLockOffset(r), 1);
@@ -305,11 +313,6 @@ Status Table::close()
         Status s2 = m_index->flush();
         if (st)
             st = s2;
-    }
-    if (m_file && !m_options.readOnly && !isShared()) {
-        // Exclusive work leaves the header count exact.
-        std::uint8_t fixed[32];
-        encodeDbfFixedHeader(m_header, fixed);
     }
     m_index.reset();
     m_memo.reset();
@@ -331,6 +334,13 @@ int Table::fieldIndex(std::string_view name) const
 Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
 {
     out.resize(m_header.recordLength);
+    if (inAppendBuffer(recno)) {
+        std::memcpy(out.data(),
+                    m_appendBuffer.data()
+                        + std::size_t(recno - m_appendFirst) * m_header.recordLength,
+                    out.size());
+        return Status::ok();
+    }
     std::size_t got = 0;
     const std::uint64_t offset = recordOffset(recno);
     STORE_RETURN_IF_ERROR(m_file->read(offset, out.data(), out.size(), &got));
@@ -962,7 +972,7 @@ Status Table::recall()
 
 Status Table::flush()
 {
-    if (!m_dirty)
+    if (!m_dirty && !m_keysPending)
         return Status::ok();
     return writeRecord();
 }
@@ -970,19 +980,54 @@ Status Table::flush()
 Status Table::writeRecord()
 {
     assert(!m_eof);
-    const std::uint64_t offset = recordOffset(m_recno);
-    Status st = m_file->write(offset, m_record.data(), m_record.size());
-    if (!st) {
-        // Keep the row as it was on disk: try to put the old bytes back.
-        m_file->write(offset, m_original.data(), m_original.size());
-        m_record = m_original;
+    if (m_dirty) {
+        if (inAppendBuffer(m_recno)) {
+            std::memcpy(m_appendBuffer.data()
+                            + std::size_t(m_recno - m_appendFirst) * m_header.recordLength,
+                        m_record.data(),
+                        m_record.size());
+        } else {
+            const std::uint64_t offset = recordOffset(m_recno);
+            Status st = m_file->write(offset, m_record.data(), m_record.size());
+            if (!st) {
+                // Keep the row as it was on disk: try to put the old bytes back.
+                m_file->write(offset, m_original.data(), m_original.size());
+                m_record = m_original;
+                m_dirty = false;
+                return st;
+            }
+        }
         m_dirty = false;
-        return st;
     }
-    m_dirty = false;
-    st = updateKeys(m_original, m_record, m_recno, false);
+    // A new row enters the tags once, with the values it was given.
+    const bool isNew = m_keysPending;
+    m_keysPending = false;
+    Status st = updateKeys(m_original, m_record, m_recno, isNew);
     m_original = m_record;
     return st;
+}
+
+bool Table::inAppendBuffer(std::uint32_t recno) const
+{
+    return !m_appendBuffer.empty() && recno >= m_appendFirst
+           && std::size_t(recno - m_appendFirst) * m_header.recordLength < m_appendBuffer.size();
+}
+
+Status Table::writeAppends()
+{
+    if (m_appendBuffer.empty())
+        return Status::ok();
+    m_appendBuffer.push_back(kDbfEndOfFile);
+    Status st
+        = m_file->write(recordOffset(m_appendFirst), m_appendBuffer.data(), m_appendBuffer.size());
+    m_appendBuffer.clear();
+    if (!st) {
+        // The rows never reached the file: the table is as it was before them.
+        m_header.recordCount = m_appendFirst - 1;
+        setEof();
+        return st;
+    }
+    return writeCountAndDate();
 }
 
 Status Table::updateKeys(const std::vector<std::uint8_t> &before,
@@ -1028,6 +1073,7 @@ Status Table::updateKeys(const std::vector<std::uint8_t> &before,
 Status Table::commit()
 {
     STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(writeAppends());
     if (m_index) {
         STORE_RETURN_IF_ERROR(m_index->flush());
         STORE_RETURN_IF_ERROR(m_index->file().sync());
@@ -1090,12 +1136,38 @@ Status Table::appendBlank()
     if (m_options.readOnly)
         return Status::invalidArgument("table " + m_baseName + " is open read-only");
     STORE_RETURN_IF_ERROR(flush());
-    if (isShared())
-        STORE_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, File::LockKind::Write, true));
+    const std::vector<std::uint8_t> &blank = blankRow();
+    if (!isShared()) {
+        // Alone on the table: new rows gather in memory and reach the file in large writes.
+        const std::uint32_t recno = m_header.recordCount + 1;
+        if (m_appendBuffer.empty())
+            m_appendFirst = recno;
+        m_appendBuffer.insert(m_appendBuffer.end(), blank.begin(), blank.end());
+        m_header.recordCount = recno;
+        m_record = blank;
+        m_original = blank;
+        m_recno = recno;
+        m_eof = m_bof = false;
+        m_dirty = false;
+        m_keysPending = true;
+        m_entryValid = false;
+        if (!isLocked(recno))
+            m_locks.push_back(recno);
+        if (m_appendBuffer.size() >= (1u << 20)) {
+            // Keep the current row in the file, not in the buffer being written out.
+            STORE_RETURN_IF_ERROR(writeAppends());
+            m_recno = recno;
+            m_eof = false;
+            m_record = blank;
+            m_original = blank;
+        }
+        return Status::ok();
+    }
+    STORE_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, File::LockKind::Write, true));
     Status st = [&]() -> Status {
         STORE_RETURN_IF_ERROR(refreshCount());
         const std::uint32_t recno = m_header.recordCount + 1;
-        std::vector<std::uint8_t> row = blankRecord(m_header);
+        std::vector<std::uint8_t> row = blank;
         row.push_back(kDbfEndOfFile);
         // The row and the end byte first, then the count: a failure in between leaves
         // the table as it was.
@@ -1106,26 +1178,29 @@ Status Table::appendBlank()
             m_header.recordCount = recno - 1;
             return c;
         }
-        if (isShared()) {
-            Status l = m_file->lock(recordLockOffset(recno), 1, File::LockKind::Write, false);
-            if (!l)
-                return l;
-        }
+        Status l = m_file->lock(recordLockOffset(recno), 1, File::LockKind::Write, false);
+        if (!l)
+            return l;
         m_locks.push_back(recno);
-        row.pop_back();
-        m_record = row;
-        m_original = row;
+        m_record = blank;
+        m_original = blank;
         m_recno = recno;
         m_eof = false;
         m_bof = false;
         m_dirty = false;
+        m_keysPending = true;
+        m_entryValid = false;
         return Status::ok();
     }();
-    if (isShared())
-        m_file->unlock(headerLockOffset(), 1);
-    if (!st)
-        return st;
-    return updateKeys(m_original, m_record, m_recno, true);
+    m_file->unlock(headerLockOffset(), 1);
+    return st;
+}
+
+const std::vector<std::uint8_t> &Table::blankRow()
+{
+    if (m_blank.size() != m_header.recordLength)
+        m_blank = blankRecord(m_header);
+    return m_blank;
 }
 
 // ---- whole table ---------------------------------------------------------------------------
@@ -1326,6 +1401,7 @@ Status Table::createTag(std::string_view name,
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("creating a tag needs an exclusive open of " + m_baseName);
     STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(writeAppends());
     STORE_RETURN_IF_ERROR(ensureIndex());
     STORE_RETURN_IF_ERROR(m_index->beginWrite());
     Status st = buildTag(m_index->tagCount(),
@@ -1378,6 +1454,7 @@ Status Table::reindex(const Progress &progress)
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("reindexing needs an exclusive open of " + m_baseName);
     STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(writeAppends());
     if (!m_index)
         return Status::ok();
     struct Def
@@ -1424,6 +1501,7 @@ Status Table::pack(const Progress &progress)
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("packing needs an exclusive open of " + m_baseName);
     STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(writeAppends());
     const std::uint32_t count = m_header.recordCount;
     std::vector<std::uint8_t> row;
     std::uint32_t kept = 0;
@@ -1450,6 +1528,8 @@ Status Table::zap()
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("emptying needs an exclusive open of " + m_baseName);
     m_dirty = false;
+    m_keysPending = false;
+    m_appendBuffer.clear();
     m_header.recordCount = 0;
     STORE_RETURN_IF_ERROR(writeCountAndDate());
     const std::uint8_t eofByte = kDbfEndOfFile;
@@ -1610,6 +1690,7 @@ Status Table::appendFrom(Table &source)
 Status Table::verify(std::vector<std::string> &problems)
 {
     STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(writeAppends());
     if (!m_index)
         return Status::ok();
     STORE_RETURN_IF_ERROR(refreshCount());

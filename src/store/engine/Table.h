@@ -204,6 +204,9 @@ private:
     Status checkWritable();
     Status markChanged();
     Status writeRecord();
+    bool inAppendBuffer(std::uint32_t recno) const;
+    Status writeAppends();
+    const std::vector<std::uint8_t> &blankRow();
     Status updateKeys(const std::vector<std::uint8_t> &before,
                       const std::vector<std::uint8_t> &after,
                       std::uint32_t recno,
@@ -242,7 +245,11 @@ private:
     std::vector<std::uint8_t> m_record;
     std::vector<std::uint8_t> m_original; // the row as read, for the keys to replace
     bool m_dirty = false;
-    bool m_isNewRecord = false;
+    bool m_keysPending = false; // a new row whose keys are not in the tags yet
+    // Exclusive use: rows appended but not yet written, from record m_appendFirst on.
+    std::vector<std::uint8_t> m_appendBuffer;
+    std::uint32_t m_appendFirst = 0;
+    std::vector<std::uint8_t> m_blank;
     std::vector<std::uint32_t> m_locks;
     Predicate m_filter;
     Predicate m_locate;
