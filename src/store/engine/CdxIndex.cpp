@@ -647,23 +647,9 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
     }
     if (int(cur.key.size()) != kl)
         return Status::invalidArgument("index position does not belong to this tag");
-    const auto *key = reinterpret_cast<const std::uint8_t *>(cur.key.data());
-    const std::uint32_t recno = cur.recno;
     std::uint32_t page = 0;
     int index = 0;
-    STORE_RETURN_IF_ERROR(lowerBound(
-        tree,
-        [&](const std::uint8_t *k, std::uint32_t r) {
-            const int c = compareKeys(k, key, kl);
-            return c > 0 || (c == 0 && r >= recno);
-        },
-        nullptr,
-        page,
-        index));
-    CachedNode *n = nullptr;
-    STORE_RETURN_IF_ERROR(node(tree, page, n));
-    exact = index < int(n->node.size()) && n->node.recnos[index] == recno
-            && compareKeys(n->node.key(index), key, kl) == 0;
+    STORE_RETURN_IF_ERROR(findEntry(tree, cur.key, cur.recno, nullptr, page, index, exact));
     cur.page = page;
     cur.index = index; // may equal the leaf's size: "after this leaf's last entry"
     cur.generation = m_generation;
@@ -808,29 +794,48 @@ static void eraseEntry(CdxNode &node, std::size_t at)
         node.children.erase(node.children.begin() + at);
 }
 
-Status CdxIndex::insertInto(Tree &tree, std::string_view key, std::uint32_t recno)
+// Where (key, recno) is or would go: the leaf, the entry index there, and whether the
+// entry is present. `path` receives the steps from the root.
+Status CdxIndex::findEntry(Tree &tree,
+                           std::string_view key,
+                           std::uint32_t recno,
+                           std::vector<PathStep> *path,
+                           std::uint32_t &page,
+                           int &index,
+                           bool &exact)
 {
     const int kl = tree.keyLength();
     if (int(key.size()) != kl)
         return Status::invalidArgument("key length does not match the tag");
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
-    std::vector<PathStep> path;
-    std::uint32_t page = 0;
-    int index = 0;
     STORE_RETURN_IF_ERROR(lowerBound(
         tree,
         [&](const std::uint8_t *x, std::uint32_t r) {
             const int c = compareKeys(x, k, kl);
             return c > 0 || (c == 0 && r >= recno);
         },
-        &path,
+        path,
         page,
         index));
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    if (index < int(n->node.size()) && n->node.recnos[index] == recno
-        && compareKeys(n->node.key(index), k, kl) == 0)
+    exact = index < int(n->node.size()) && n->node.recnos[index] == recno
+            && compareKeys(n->node.key(index), k, kl) == 0;
+    return Status::ok();
+}
+
+Status CdxIndex::insertInto(Tree &tree, std::string_view key, std::uint32_t recno)
+{
+    std::vector<PathStep> path;
+    std::uint32_t page = 0;
+    int index = 0;
+    bool exact = false;
+    STORE_RETURN_IF_ERROR(findEntry(tree, key, recno, &path, page, index, exact));
+    if (exact)
         return Status::ok(); // already there
+    CachedNode *n = nullptr;
+    STORE_RETURN_IF_ERROR(node(tree, page, n));
+    const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     const bool newLast = index == int(n->node.size());
     insertEntry(n->node, index, k, recno, 0);
     markDirty(page, n);
@@ -966,26 +971,15 @@ Status CdxIndex::splitAndStore(Tree &tree, std::vector<PathStep> &path, int leve
 Status CdxIndex::removeFrom(Tree &tree, std::string_view key, std::uint32_t recno)
 {
     const int kl = tree.keyLength();
-    if (int(key.size()) != kl)
-        return Status::invalidArgument("key length does not match the tag");
-    const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
     std::vector<PathStep> path;
     std::uint32_t page = 0;
     int index = 0;
-    STORE_RETURN_IF_ERROR(lowerBound(
-        tree,
-        [&](const std::uint8_t *x, std::uint32_t r) {
-            const int c = compareKeys(x, k, kl);
-            return c > 0 || (c == 0 && r >= recno);
-        },
-        &path,
-        page,
-        index));
+    bool exact = false;
+    STORE_RETURN_IF_ERROR(findEntry(tree, key, recno, &path, page, index, exact));
+    if (!exact)
+        return Status::notFound("index entry not found");
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    if (index >= int(n->node.size()) || n->node.recnos[index] != recno
-        || compareKeys(n->node.key(index), k, kl) != 0)
-        return Status::notFound("index entry not found");
     const bool wasLast = index == int(n->node.size()) - 1;
     eraseEntry(n->node, index);
     markDirty(page, n);

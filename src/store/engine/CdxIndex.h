@@ -147,6 +147,13 @@ private:
                       std::uint32_t &page,
                       int &index);
     Status fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out);
+    Status findEntry(Tree &tree,
+                     std::string_view key,
+                     std::uint32_t recno,
+                     std::vector<PathStep> *path,
+                     std::uint32_t &page,
+                     int &index,
+                     bool &exact);
     Status relocate(Tree &tree, Entry &cur, bool &exact);
     Status stepNext(Tree &tree, std::uint32_t &page, int &index, bool &found);
     Status stepPrev(Tree &tree, std::uint32_t &page, int &index, bool &found);

@@ -525,51 +525,25 @@ Status Table::positionOnEntry(const CdxIndex::Entry &entry)
 
 Status Table::goTop()
 {
-    STORE_RETURN_IF_ERROR(flush());
-    m_bof = false;
-    m_found = false;
-    STORE_RETURN_IF_ERROR(refreshCount());
-    if (m_order < 0) {
-        for (std::uint32_t r = 1; r <= m_header.recordCount; ++r) {
-            STORE_RETURN_IF_ERROR(load(r));
-            if (visible())
-                return Status::ok();
-        }
-        setEof();
-        m_bof = true;
-        return Status::ok();
-    }
-    STORE_RETURN_IF_ERROR(m_index->beginRead());
-    Status st = [&]() -> Status {
-        const bool desc = tagDescending();
-        CdxIndex::Entry e;
-        bool ok = false;
-        STORE_RETURN_IF_ERROR(desc ? m_index->last(m_order, e, ok)
-                                   : m_index->first(m_order, e, ok));
-        while (ok) {
-            STORE_RETURN_IF_ERROR(positionOnEntry(e));
-            if (visible())
-                return Status::ok();
-            STORE_RETURN_IF_ERROR(desc ? m_index->prev(m_order, e, ok)
-                                       : m_index->next(m_order, e, ok));
-        }
-        setEof();
-        m_bof = true;
-        return Status::ok();
-    }();
-    m_index->endRead();
-    return st;
+    return goEnd(true);
 }
 
 Status Table::goBottom()
+{
+    return goEnd(false);
+}
+
+// The first (top) or last visible row in the current order.
+Status Table::goEnd(bool top)
 {
     STORE_RETURN_IF_ERROR(flush());
     m_bof = false;
     m_found = false;
     STORE_RETURN_IF_ERROR(refreshCount());
     if (m_order < 0) {
-        for (std::uint32_t r = m_header.recordCount; r >= 1; --r) {
-            STORE_RETURN_IF_ERROR(load(r));
+        const std::uint32_t count = m_header.recordCount;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            STORE_RETURN_IF_ERROR(load(top ? i + 1 : count - i));
             if (visible())
                 return Status::ok();
         }
@@ -579,17 +553,18 @@ Status Table::goBottom()
     }
     STORE_RETURN_IF_ERROR(m_index->beginRead());
     Status st = [&]() -> Status {
-        const bool desc = tagDescending();
+        // A descending tag is stored ascending: its top is the physical end.
+        const bool fromFirst = top != tagDescending();
         CdxIndex::Entry e;
         bool ok = false;
-        STORE_RETURN_IF_ERROR(desc ? m_index->first(m_order, e, ok)
-                                   : m_index->last(m_order, e, ok));
+        STORE_RETURN_IF_ERROR(fromFirst ? m_index->first(m_order, e, ok)
+                                        : m_index->last(m_order, e, ok));
         while (ok) {
             STORE_RETURN_IF_ERROR(positionOnEntry(e));
             if (visible())
                 return Status::ok();
-            STORE_RETURN_IF_ERROR(desc ? m_index->next(m_order, e, ok)
-                                       : m_index->prev(m_order, e, ok));
+            STORE_RETURN_IF_ERROR(fromFirst ? m_index->next(m_order, e, ok)
+                                            : m_index->prev(m_order, e, ok));
         }
         setEof();
         m_bof = true;

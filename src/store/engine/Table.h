@@ -213,6 +213,7 @@ private:
                       bool isNew);
     Status prepareTag(int tag);
     Status positionOnEntry(const CdxIndex::Entry &entry);
+    Status goEnd(bool top);
     Result<bool> seekKey(const std::string &key, const SeekOptions &options);
     Status buildTag(int tagSlot,
                     const std::string &name,

@@ -1,5 +1,7 @@
 #include "store/format/CdxFormat.h"
 
+#include "store/format/ByteOrder.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -7,41 +9,6 @@
 namespace store {
 
 namespace {
-
-std::uint16_t le16(const std::uint8_t *p)
-{
-    return std::uint16_t(p[0] | p[1] << 8);
-}
-
-std::uint32_t le32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-           | std::uint32_t(p[3]) << 24;
-}
-
-std::uint32_t be32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16
-           | std::uint32_t(p[0]) << 24;
-}
-
-void putLe16(std::uint8_t *p, std::uint16_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
-void putLe32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
-}
-
-void putBe32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[3 - i] = std::uint8_t(v >> (8 * i));
-}
 
 int bitsFor(int value)
 {
@@ -62,13 +29,13 @@ Result<CdxHeader> decodeCdxHeader(std::span<const std::uint8_t> bytes,
     CdxHeader h;
     std::memcpy(h.raw.data(), bytes.data(), kCdxHeaderSize);
     const std::uint8_t *b = bytes.data();
-    h.root = le32(b);
-    h.freeList = le32(b + 4);
-    h.changeCounter = be32(b + 8);
-    h.keyLength = le16(b + 12);
+    h.root = bytes::getLe32(b);
+    h.freeList = bytes::getLe32(b + 4);
+    h.changeCounter = bytes::getBe32(b + 8);
+    h.keyLength = bytes::getLe16(b + 12);
     h.options = b[14];
     h.signature = b[15];
-    h.descending = le16(b + 502) != 0;
+    h.descending = bytes::getLe16(b + 502) != 0;
     if (h.root == 0 || h.root % kCdxPageSize != 0 || h.root == kCdxNoPage)
         return Status::corruption(fileName, offset, "index root page offset is invalid");
     if (h.keyLength == 0 || h.keyLength > kCdxMaxKeyLength)
@@ -76,8 +43,8 @@ Result<CdxHeader> decodeCdxHeader(std::span<const std::uint8_t> bytes,
                                   offset + 12,
                                   "index key length " + std::to_string(h.keyLength)
                                       + " is out of range");
-    const std::uint16_t forPos = le16(b + 504), forLen = le16(b + 506);
-    const std::uint16_t keyPos = le16(b + 508), keyLen = le16(b + 510);
+    const std::uint16_t forPos = bytes::getLe16(b + 504), forLen = bytes::getLe16(b + 506);
+    const std::uint16_t keyPos = bytes::getLe16(b + 508), keyLen = bytes::getLe16(b + 510);
     const std::uint8_t *pool = b + 512;
     auto readExpr = [&](std::uint16_t pos, std::uint16_t len, std::string &out) {
         if (len == 0)
@@ -99,28 +66,28 @@ Result<CdxHeader> decodeCdxHeader(std::span<const std::uint8_t> bytes,
 void encodeCdxHeader(const CdxHeader &h, std::uint8_t out[kCdxHeaderSize])
 {
     std::memcpy(out, h.raw.data(), kCdxHeaderSize);
-    putLe32(out, h.root);
-    putLe32(out + 4, h.freeList);
-    putBe32(out + 8, h.changeCounter);
-    putLe16(out + 12, h.keyLength);
+    bytes::putLe32(out, h.root);
+    bytes::putLe32(out + 4, h.freeList);
+    bytes::putBe32(out + 8, h.changeCounter);
+    bytes::putLe16(out + 12, h.keyLength);
     out[14] = h.options;
     out[15] = h.signature;
-    putLe16(out + 502, h.descending ? 1 : 0);
+    bytes::putLe16(out + 502, h.descending ? 1 : 0);
     // Pool: key expression, NUL, FOR expression, NUL, zeros.
     std::memset(out + 512, 0, 512);
     const std::size_t keyLen = std::min<std::size_t>(h.keyExpression.size(), 255);
     const std::size_t forLen = std::min<std::size_t>(h.forExpression.size(), 254 - keyLen);
     std::memcpy(out + 512, h.keyExpression.data(), keyLen);
     std::memcpy(out + 512 + keyLen + 1, h.forExpression.data(), forLen);
-    putLe16(out + 504, std::uint16_t(keyLen + 1));
-    putLe16(out + 506, std::uint16_t(forLen + 1));
-    putLe16(out + 508, 0);
-    putLe16(out + 510, std::uint16_t(keyLen + 1));
+    bytes::putLe16(out + 504, std::uint16_t(keyLen + 1));
+    bytes::putLe16(out + 506, std::uint16_t(forLen + 1));
+    bytes::putLe16(out + 508, 0);
+    bytes::putLe16(out + 510, std::uint16_t(keyLen + 1));
 }
 
 std::uint64_t cdxHeaderStamp(const std::uint8_t bytes[12])
 {
-    return std::uint64_t(le32(bytes + 4)) << 32 | be32(bytes + 8);
+    return std::uint64_t(bytes::getLe32(bytes + 4)) << 32 | bytes::getBe32(bytes + 8);
 }
 
 CdxLeafWidths cdxLeafWidths(int keyLength, std::uint32_t maxRecno)
@@ -167,10 +134,10 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
     if (page.size() < kCdxPageSize)
         return Status::corruption(fileName, offset, "index page cut short");
     const std::uint8_t *p = page.data();
-    out.attr = le16(p);
-    const std::uint16_t count = le16(p + 2);
-    out.left = le32(p + 4);
-    out.right = le32(p + 8);
+    out.attr = bytes::getLe16(p);
+    const std::uint16_t count = bytes::getLe16(p + 2);
+    out.left = bytes::getLe32(p + 4);
+    out.right = bytes::getLe32(p + 8);
     if (out.attr > 3)
         return Status::corruption(
             fileName, offset, "index page has unknown attributes " + std::to_string(out.attr));
@@ -193,8 +160,8 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
         for (int i = 0; i < count; ++i) {
             const std::uint8_t *e = p + 12 + i * entry;
             std::memcpy(out.key(i), e, keyLength);
-            out.recnos[i] = be32(e + keyLength);
-            const std::uint32_t child = be32(e + keyLength + 4);
+            out.recnos[i] = bytes::getBe32(e + keyLength);
+            const std::uint32_t child = bytes::getBe32(e + keyLength + 4);
             if (child == 0 || child % kCdxPageSize != 0 || child == kCdxNoPage)
                 return Status::corruption(fileName,
                                           offset + 12 + i * entry + keyLength + 4,
@@ -204,8 +171,8 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
         return Status::ok();
     }
 
-    const std::uint16_t freeSpace = le16(p + 12);
-    const std::uint32_t recMask = le32(p + 14);
+    const std::uint16_t freeSpace = bytes::getLe16(p + 12);
+    const std::uint32_t recMask = bytes::getLe32(p + 14);
     const std::uint8_t dupMask = p[18], trailMask = p[19];
     const int recBits = p[20], dupBits = p[21], trailBits = p[22], entryBytes = p[23];
     if (entryBytes < 1 || entryBytes > 8 || recBits + dupBits + trailBits > 8 * entryBytes
@@ -274,14 +241,14 @@ bool encodeCdxLeaf(const CdxNode &node,
             return false;
     }
     std::memset(out, 0, kCdxPageSize);
-    putLe16(out, node.attr);
-    putLe16(out + 2, std::uint16_t(count));
-    putLe32(out + 4, node.left);
-    putLe32(out + 8, node.right);
-    putLe16(out + 12, std::uint16_t(kCdxLeafArea - used));
+    bytes::putLe16(out, node.attr);
+    bytes::putLe16(out + 2, std::uint16_t(count));
+    bytes::putLe32(out + 4, node.left);
+    bytes::putLe32(out + 8, node.right);
+    bytes::putLe16(out + 12, std::uint16_t(kCdxLeafArea - used));
     const std::uint64_t recMask = (std::uint64_t(1) << w.recnoBits) - 1;
     const std::uint8_t countMask = std::uint8_t((1 << w.countBits) - 1);
-    putLe32(out + 14, std::uint32_t(recMask));
+    bytes::putLe32(out + 14, std::uint32_t(recMask));
     out[18] = countMask;
     out[19] = countMask;
     out[20] = std::uint8_t(w.recnoBits);
@@ -321,16 +288,16 @@ void encodeCdxInterior(const CdxNode &node, std::uint8_t out[kCdxPageSize])
 {
     assert(int(node.size()) <= cdxInteriorCapacity(node.keyLength));
     std::memset(out, 0, kCdxPageSize);
-    putLe16(out, node.attr);
-    putLe16(out + 2, std::uint16_t(node.size()));
-    putLe32(out + 4, node.left);
-    putLe32(out + 8, node.right);
+    bytes::putLe16(out, node.attr);
+    bytes::putLe16(out + 2, std::uint16_t(node.size()));
+    bytes::putLe32(out + 4, node.left);
+    bytes::putLe32(out + 8, node.right);
     const int entry = node.keyLength + 8;
     for (std::size_t i = 0; i < node.size(); ++i) {
         std::uint8_t *e = out + 12 + i * entry;
         std::memcpy(e, node.key(i), node.keyLength);
-        putBe32(e + node.keyLength, node.recnos[i]);
-        putBe32(e + node.keyLength + 4, node.children[i]);
+        bytes::putBe32(e + node.keyLength, node.recnos[i]);
+        bytes::putBe32(e + node.keyLength + 4, node.children[i]);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "store/format/DbfFormat.h"
+#include "store/format/ByteOrder.h"
 
 #include "store/format/Codepage.h"
 
@@ -18,29 +19,6 @@ constexpr std::size_t kDescriptorSize = 32;
 constexpr std::uint8_t kHeaderTerminator = 0x0D;
 constexpr std::size_t kVfpBacklinkSize = 263;
 constexpr int kMaxNumericWidth = 20;
-
-std::uint16_t getLe16(const std::uint8_t *p)
-{
-    return std::uint16_t(p[0] | (p[1] << 8));
-}
-
-std::uint32_t getLe32(const std::uint8_t *p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-           | (std::uint32_t(p[3]) << 24);
-}
-
-void putLe16(std::uint8_t *p, std::uint16_t v)
-{
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-}
-
-void putLe32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (8 * i));
-}
 
 bool isKnownVersion(std::uint8_t v)
 {
@@ -213,13 +191,13 @@ Result<std::uint16_t> dbfHeaderLength(std::span<const std::uint8_t> bytes,
     const std::uint8_t version = bytes[0];
     if (!isKnownVersion(version))
         return Status::corruption(fileName, 0, "unknown table version byte " + hexByte(version));
-    const std::uint16_t headerLength = getLe16(&bytes[8]);
+    const std::uint16_t headerLength = bytes::getLe16(&bytes[8]);
     if (headerLength < minimumHeaderLength(version))
         return Status::corruption(fileName,
                                   8,
                                   "header length " + std::to_string(headerLength)
                                       + " leaves no room for a field descriptor");
-    const std::uint16_t recordLength = getLe16(&bytes[10]);
+    const std::uint16_t recordLength = bytes::getLe16(&bytes[10]);
     if (recordLength < 2)
         return Status::corruption(fileName,
                                   10,
@@ -246,9 +224,9 @@ Result<DbfHeader> decodeDbfHeader(std::span<const std::uint8_t> bytes,
     h.updateYear = bytes[1];
     h.updateMonth = bytes[2];
     h.updateDay = bytes[3];
-    h.recordCount = getLe32(&bytes[4]);
+    h.recordCount = bytes::getLe32(&bytes[4]);
     h.headerLength = *length;
-    h.recordLength = getLe16(&bytes[10]);
+    h.recordLength = bytes::getLe16(&bytes[10]);
     h.flags = bytes[28];
     h.codePage = bytes[29];
 
@@ -332,9 +310,9 @@ void encodeDbfFixedHeader(const DbfHeader &header, std::uint8_t out[32])
     out[1] = header.updateYear;
     out[2] = header.updateMonth;
     out[3] = header.updateDay;
-    putLe32(out + 4, header.recordCount);
-    putLe16(out + 8, header.headerLength);
-    putLe16(out + 10, header.recordLength);
+    bytes::putLe32(out + 4, header.recordCount);
+    bytes::putLe16(out + 8, header.headerLength);
+    bytes::putLe16(out + 10, header.recordLength);
     out[28] = header.flags;
     out[29] = header.codePage;
 }
@@ -377,7 +355,7 @@ std::vector<std::uint8_t> encodeDbfHeader(DbfHeader &header)
         std::copy(f.name.begin(), f.name.end(), d);
         d[11] = std::uint8_t(f.type);
         if (vfp) {
-            putLe32(d + 12, f.offset);
+            bytes::putLe32(d + 12, f.offset);
             d[18] = f.flags;
         }
         d[16] = f.length;
@@ -564,7 +542,7 @@ std::string encodeMemoPointer(std::uint32_t block, int width)
 std::optional<std::uint32_t> decodeMemoPointer(std::string_view bytes)
 {
     if (bytes.size() == 4)
-        return getLe32(reinterpret_cast<const std::uint8_t *>(bytes.data()));
+        return bytes::getLe32(reinterpret_cast<const std::uint8_t *>(bytes.data()));
     const std::string_view s = trimBlanks(bytes);
     std::uint64_t block = 0;
     for (char c : s) {

@@ -1,24 +1,9 @@
 #include "store/format/FptFormat.h"
+#include "store/format/ByteOrder.h"
 
 #include <cassert>
 
 namespace store {
-
-namespace {
-
-std::uint32_t getBe32(const std::uint8_t *p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8)
-           | std::uint32_t(p[3]);
-}
-
-void putBe32(std::uint8_t *p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(v >> (24 - 8 * i));
-}
-
-} // namespace
 
 Result<FptHeader> decodeFptHeader(std::span<const std::uint8_t> bytes,
                                   std::uint64_t fileSize,
@@ -31,7 +16,7 @@ Result<FptHeader> decodeFptHeader(std::span<const std::uint8_t> bytes,
                                   "memo file ends at byte " + std::to_string(fileSize)
                                       + ", inside its 512-byte header");
     FptHeader h;
-    h.nextFree = getBe32(&bytes[0]);
+    h.nextFree = bytes::getBe32(&bytes[0]);
     // Bytes 4-5 are unused in the FoxPro layout; only 6-7 hold the block size.
     h.blockSize = std::uint32_t(bytes[6] << 8 | bytes[7]);
     if (h.blockSize == 0)
@@ -49,7 +34,7 @@ Result<FptHeader> decodeFptHeader(std::span<const std::uint8_t> bytes,
 void encodeFptHeader(const FptHeader &header, std::uint8_t out[8])
 {
     assert(header.blockSize > 0 && header.blockSize <= 0xFFFF);
-    putBe32(out, header.nextFree);
+    bytes::putBe32(out, header.nextFree);
     out[4] = 0;
     out[5] = 0;
     out[6] = std::uint8_t(header.blockSize >> 8);
@@ -71,13 +56,13 @@ std::uint32_t fptBlocksFor(std::uint32_t length, std::uint32_t blockSize)
 
 FptBlockHeader decodeFptBlockHeader(const std::uint8_t bytes[8])
 {
-    return {getBe32(bytes), getBe32(bytes + 4)};
+    return {bytes::getBe32(bytes), bytes::getBe32(bytes + 4)};
 }
 
 void encodeFptBlockHeader(const FptBlockHeader &header, std::uint8_t out[8])
 {
-    putBe32(out, header.type);
-    putBe32(out + 4, header.length);
+    bytes::putBe32(out, header.type);
+    bytes::putBe32(out + 4, header.length);
 }
 
 } // namespace store
