@@ -327,11 +327,11 @@ Status CdxIndex::endWrite()
             dropCache();
         m_changed = false;
     }
-    if (m_readDepth > 0)
-        m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true);
-    else
-        m_file->unlock(kIndexLockOffset, 1);
-    return st;
+    // A lock left behind would stall every other copy: say so.
+    Status released = m_readDepth > 0
+                          ? m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true)
+                          : m_file->unlock(kIndexLockOffset, 1);
+    return st ? released : st;
 }
 
 Status CdxIndex::flush()

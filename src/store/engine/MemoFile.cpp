@@ -109,8 +109,11 @@ Result<std::uint32_t> MemoFile::write(std::string_view data, std::uint32_t oldBl
             st = m_file->write(0, head, 8);
         }
     }
-    if (m_shared)
-        m_file->unlock(kMemoLockOffset, 1);
+    if (m_shared) {
+        Status released = m_file->unlock(kMemoLockOffset, 1);
+        if (st)
+            st = released; // the blocks stay unused: the row keeps its old memo
+    }
     if (!st)
         return st;
     return block;

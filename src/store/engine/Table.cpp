@@ -1121,11 +1121,12 @@ Status Table::appendBlank()
         m_dirty = false;
         return Status::ok();
     }();
-    if (isShared())
-        m_file->unlock(headerLockOffset(), 1);
+    Status released = isShared() ? m_file->unlock(headerLockOffset(), 1) : Status::ok();
     if (!st)
         return st;
-    return updateKeys(m_original, m_record, m_recno, true);
+    // The row is there: its keys go in even when the header lock could not be given back.
+    STORE_RETURN_IF_ERROR(updateKeys(m_original, m_record, m_recno, true));
+    return released;
 }
 
 // ---- whole table ---------------------------------------------------------------------------
