@@ -354,6 +354,7 @@ std::vector<Change> changes()
         all.push_back({"MemoInPlace" + mode, exclusive, 42, memoSteps("short")});
         all.push_back({"Delete" + mode, exclusive, 43, deleteSteps()});
     }
+    all.push_back({"Pack", true, 0, {[](Table &t) { return t.pack(); }, &Table::commit}});
     all.push_back(
         {"CreateTag",
          true,

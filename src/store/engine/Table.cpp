@@ -1436,10 +1436,12 @@ Status Table::pack(const Progress &progress)
         if (kept != r)
             STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept), row.data(), row.size()));
     }
-    const std::uint8_t eofByte = kDbfEndOfFile;
-    STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept + 1), &eofByte, 1));
+    // The count before the end byte: while the header still counts the old rows, that byte
+    // would land inside one of them.
     m_header.recordCount = kept;
     STORE_RETURN_IF_ERROR(writeCountAndDate());
+    const std::uint8_t eofByte = kDbfEndOfFile;
+    STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept + 1), &eofByte, 1));
     STORE_RETURN_IF_ERROR(m_file->truncate(recordOffset(kept + 1) + 1));
     if (m_index)
         return reindex(progress);
