@@ -185,6 +185,7 @@ IndexVerdict checkIndex(const fs::path &dir, const Disk &disk, bool torn)
     auto opened = Table::open(FileSystem::native(), (dir / kTable).string(), o);
     if (!opened) {
         EXPECT_TRUE(opened.status().isCorruption()) << opened.status().toString();
+        EXPECT_TRUE(torn) << "a failed call left a table that does not open";
         return {};
     }
     Table &t = **opened;

@@ -1394,26 +1394,40 @@ Status Table::reindex(const Progress &progress)
     }
     const std::string order = this->order();
     const std::string cdxPath = m_index->path();
-    m_index.reset();
-    m_tags.clear();
-    m_order = -1;
-    auto file = m_fs.open(cdxPath, FileSystem::OpenMode::CreateTruncate);
+    // The new index is built beside the old one and takes its place only when complete: a
+    // failure on the way leaves the old one, out of date perhaps, but readable and with
+    // every tag's definition.
+    const std::string building = cdxPath + ".new";
+    auto file = m_fs.open(building, FileSystem::OpenMode::CreateTruncate);
     if (!file)
         return file.status();
     auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
     if (!index)
         return index.status();
+    std::unique_ptr<CdxIndex> old = std::move(m_index);
     m_index = std::move(*index);
-    for (const auto &d : defs) {
-        STORE_RETURN_IF_ERROR(m_index->beginWrite());
-        Status st = buildTag(m_index->tagCount(), d.name, d.key, d.cond, d.descending, progress);
-        Status end = m_index->endWrite();
-        STORE_RETURN_IF_ERROR(st);
-        STORE_RETURN_IF_ERROR(end);
-        m_tags.push_back(std::make_unique<TagState>());
-        STORE_RETURN_IF_ERROR(prepareTag(m_index->tagCount() - 1));
+    Status st = [&]() -> Status {
+        for (const auto &d : defs) {
+            STORE_RETURN_IF_ERROR(m_index->beginWrite());
+            Status built
+                = buildTag(m_index->tagCount(), d.name, d.key, d.cond, d.descending, progress);
+            Status end = m_index->endWrite();
+            STORE_RETURN_IF_ERROR(built);
+            STORE_RETURN_IF_ERROR(end);
+        }
+        STORE_RETURN_IF_ERROR(m_index->flush());
+        STORE_RETURN_IF_ERROR(m_index->file().sync());
+        return m_fs.rename(building, cdxPath);
+    }();
+    m_index = std::move(old);
+    if (!st) {
+        m_fs.remove(building);
+        return st;
     }
-    STORE_RETURN_IF_ERROR(m_index->flush());
+    m_index.reset();
+    m_tags.clear();
+    m_order = -1;
+    STORE_RETURN_IF_ERROR(openIndex(cdxPath));
     STORE_RETURN_IF_ERROR(setFlagCdx(true));
     if (!order.empty())
         STORE_RETURN_IF_ERROR(setOrder(order));
