@@ -170,15 +170,10 @@ std::unique_ptr<Table> openOn(FileSystem &files, const fs::path &dir, bool exclu
     return t ? std::move(*t) : nullptr;
 }
 
-struct IndexVerdict
-{
-    bool damageReported = true;
-    std::vector<std::string> tags;
-};
-
-// Opens the table as it was left. The index must either pass verify, and then every tag walk
-// is the sorted live rows, or be reported as damaged (by verify or by the open itself).
-IndexVerdict checkIndex(const fs::path &dir, const Disk &disk, bool torn)
+// Opens the table as it was left and says whether its index is reported as damaged (by verify,
+// or by the open when a torn write hit it). When verify passes, every tag walk must be the
+// sorted live rows.
+bool damageReported(const fs::path &dir, const Disk &disk, bool torn)
 {
     TableOpenOptions o;
     o.readOnly = true;
@@ -186,21 +181,18 @@ IndexVerdict checkIndex(const fs::path &dir, const Disk &disk, bool torn)
     if (!opened) {
         EXPECT_TRUE(opened.status().isCorruption()) << opened.status().toString();
         EXPECT_TRUE(torn) << "a failed call left a table that does not open";
-        return {};
+        return true;
     }
     Table &t = **opened;
-    IndexVerdict verdict;
-    verdict.tags = t.tagNames();
     std::vector<std::string> problems;
     const Status st = t.verify(problems);
     if (!st) {
         EXPECT_TRUE(st.isCorruption()) << st.toString();
-        return verdict;
+        return true;
     }
     if (!problems.empty())
-        return verdict;
-    verdict.damageReported = false;
-    for (const auto &name : verdict.tags) {
+        return true;
+    for (const auto &name : t.tagNames()) {
         const TagDef *def = tagDef(name);
         if (!def) {
             ADD_FAILURE() << "unknown tag " << name;
@@ -226,7 +218,7 @@ IndexVerdict checkIndex(const fs::path &dir, const Disk &disk, bool torn)
         EXPECT_TRUE(s) << "verify passed but tag " << name << " cannot be walked: " << s.toString();
         EXPECT_EQ(walked, expected) << "verify passed but tag " << name << " is wrong";
     }
-    return verdict;
+    return false;
 }
 
 // ---- the table and the changes ----------------------------------------------------------------
@@ -527,11 +519,11 @@ TEST_P(TableFaults, EveryFailedOperationIsReportedAndLeavesWholeRowsAndHonestTag
             files.clearFault();
 
             const Disk now = readDisk(dir.path());
-            const IndexVerdict verdict = checkIndex(dir.path(), now, kind.torn);
+            const bool damaged = damageReported(dir.path(), now, kind.torn);
             if (c.row > 0) {
                 checkRow(c, ref, before, now, kind.torn);
             } else {
-                checkWholeTable(ref, before, now, kind.torn, verdict.damageReported);
+                checkWholeTable(ref, before, now, kind.torn, damaged);
             }
             if (failureCount() > failuresBefore)
                 break; // the first case of a kind that goes wrong says enough
@@ -545,3 +537,31 @@ INSTANTIATE_TEST_SUITE_P(Changes,
                          [](const testing::TestParamInfo<Change> &info) {
                              return info.param.name;
                          });
+
+// A write the disk stops halfway through cannot be undone when nothing more reaches the disk:
+// the row is left half new. The engine cannot prevent that, but it says the call failed,
+// and the index, still holding the old key, is reported as not matching the row.
+TEST(TableFaults, TornWriteIsReportedAndMayBlendARow)
+{
+    const Disk before = readDisk(baseDir());
+    testsupport::TempDir dir("faults");
+    dir.copyFrom(baseDir());
+    FaultInjectingFileSystem files(FileSystem::native());
+    auto t = openOn(files, dir.path(), true);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->goTo(41));
+    ASSERT_TRUE(t->setString(kName, "Zacarias"));
+    ASSERT_TRUE(t->setNumber(kAmount, 77.25));
+    files.inject({.operation = Operation::Write, .nth = 1, .crash = true, .shortWrite = true});
+    const Status st = t->flush();
+    EXPECT_TRUE(st.isIOError()) << st.toString();
+    t.reset();
+    files.clearFault();
+
+    std::string changed = before.rows[40];
+    changed.replace(kNameAt, 12, "Zacarias    ").replace(kAmountAt, 8, "   77.25");
+    const std::size_t half = changed.size() / 2; // the name is in the first half, the amount not
+    const Disk now = readDisk(dir.path());
+    EXPECT_EQ(now.rows[40], changed.substr(0, half) + before.rows[40].substr(half));
+    EXPECT_TRUE(damageReported(dir.path(), now, true));
+}
