@@ -244,7 +244,7 @@ void createBase(const fs::path &dir)
             name += char((i == 0 || random() % 2 ? 'A' : 'a') + random() % 26);
         ASSERT_TRUE(t->appendBlank());
         ASSERT_TRUE(t->setString(kName, name));
-        ASSERT_TRUE(t->setString(kCode, "C" + std::to_string(r % 7)));
+        ASSERT_TRUE(t->setString(kCode, std::string(1, 'C') + char('0' + r % 7)));
         ASSERT_TRUE(t->setNumber(kAmount, double(int(random() % 20000) - 2000) / 100));
         ASSERT_TRUE(t->setMemo(kNotes, memoFor(r)));
         if (r % 10 == 0) {
