@@ -153,10 +153,10 @@ const std::vector<TagDef> &tagDefs()
     return defs;
 }
 
-const TagDef *tagDef(const std::string &name)
+const TagDef *tagDef(const std::string &keyExpression)
 {
     for (const auto &d : tagDefs())
-        if (name == d.name)
+        if (keyExpression == d.key)
             return &d;
     return nullptr;
 }
@@ -193,10 +193,17 @@ bool damageReported(const fs::path &dir, const Disk &disk, bool torn)
     if (!problems.empty())
         return true;
     for (const auto &name : t.tagNames()) {
-        const TagDef *def = tagDef(name);
+        // Half a directory page may pair a tag's name with another tag's tree: each tag is
+        // checked against the expression it holds.
+        const std::string &expression
+            = t.index()->tag(t.index()->findTag(name)).header.keyExpression;
+        const TagDef *def = tagDef(expression);
         if (!def) {
-            ADD_FAILURE() << "unknown tag " << name;
+            ADD_FAILURE() << "tag " << name << " has an unknown expression " << expression;
             continue;
+        }
+        if (!torn) {
+            EXPECT_EQ(name, def->name) << "the tag's name and expression no longer belong together";
         }
         std::vector<std::pair<std::string, std::uint32_t>> sorted;
         for (std::uint32_t r = 1; r <= disk.rows.size(); ++r) {
@@ -353,6 +360,12 @@ std::vector<Change> changes()
          true,
          0,
          {[](Table &t) { return t.createTag("CODNAME", "CODE+UPPER(NAME)"); }, &Table::commit}});
+    all.push_back({"DeleteTags",
+                   true,
+                   0,
+                   {[](Table &t) { return t.deleteTag("CODE"); },
+                    [](Table &t) { return t.deleteTag("NAME"); },
+                    &Table::commit}});
     return all;
 }
 

@@ -1297,6 +1297,9 @@ Status CdxIndex::dropTag(std::string_view name)
     }
     STORE_RETURN_IF_ERROR(
         removeFrom(*m_directory, directoryKey(m_tags[t].name), tree.headerOffset));
+    // Freeing overwrites the pages at once: the directory on disk must stop naming the tag
+    // first, or a failure in between leaves it pointing at a blanked header.
+    STORE_RETURN_IF_ERROR(writeDirty());
     for (std::uint32_t p : pages)
         STORE_RETURN_IF_ERROR(freePage(p));
     STORE_RETURN_IF_ERROR(freePage(tree.headerOffset + kCdxPageSize));

@@ -1365,11 +1365,12 @@ Status Table::deleteTag(std::string_view name)
         --m_order;
     m_entryValid = false;
     if (m_index->tagCount() == 0) {
-        // No tags left: no structural index either.
+        // No tags left: no structural index either. The flag goes first: a table whose
+        // header names a missing index does not open, a stray index file is harmless.
         const std::string cdxPath = m_index->path();
         m_index.reset();
-        STORE_RETURN_IF_ERROR(m_fs.remove(cdxPath));
         STORE_RETURN_IF_ERROR(setFlagCdx(false));
+        STORE_RETURN_IF_ERROR(m_fs.remove(cdxPath));
     }
     return Status::ok();
 }
