@@ -360,6 +360,8 @@ std::vector<Change> changes()
          true,
          0,
          {[](Table &t) { return t.createTag("CODNAME", "CODE+UPPER(NAME)"); }, &Table::commit}});
+    all.push_back({"Zap", true, 0, {[](Table &t) { return t.zap(); }, &Table::commit}});
+    all.push_back({"Reindex", true, 0, {[](Table &t) { return t.reindex(); }, &Table::commit}});
     all.push_back({"DeleteTags",
                    true,
                    0,

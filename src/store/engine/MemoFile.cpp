@@ -26,8 +26,9 @@ Status MemoFile::initialize(File &file, std::uint32_t blockSize)
     h.blockSize = blockSize;
     h.nextFree = fptFirstDataBlock(blockSize);
     encodeFptHeader(h, bytes.data());
-    STORE_RETURN_IF_ERROR(file.truncate(0));
-    return file.write(0, bytes.data(), bytes.size());
+    // The header before the cut: an emptied file that failed half way still opens.
+    STORE_RETURN_IF_ERROR(file.write(0, bytes.data(), bytes.size()));
+    return file.truncate(bytes.size());
 }
 
 Result<FptHeader> MemoFile::readHeader()
