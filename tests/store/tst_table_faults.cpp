@@ -258,8 +258,12 @@ void createBase(const fs::path &dir)
             ASSERT_TRUE(t->deleteRecord());
         }
     }
-    ASSERT_TRUE(t->createTag("NAME", "UPPER(NAME)"));
-    ASSERT_TRUE(t->createTag("CODE", "CODE+STR(AMOUNT,8,2)", "AMOUNT >= 0"));
+    for (const char *tag : {"NAME", "CODE"}) {
+        const TagDef &def = *std::find_if(tagDefs().begin(), tagDefs().end(), [&](const TagDef &d) {
+            return std::string(d.name) == tag;
+        });
+        ASSERT_TRUE(t->createTag(def.name, def.key, def.condition));
+    }
     ASSERT_TRUE(t->close());
 }
 
