@@ -327,11 +327,11 @@ Status CdxIndex::endWrite()
             dropCache();
         m_changed = false;
     }
-    if (m_readDepth > 0)
-        m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true);
-    else
-        m_file->unlock(kIndexLockOffset, 1);
-    return st;
+    // A lock left behind would stall every other copy: say so.
+    Status released = m_readDepth > 0
+                          ? m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true)
+                          : m_file->unlock(kIndexLockOffset, 1);
+    return st ? released : st;
 }
 
 Status CdxIndex::flush()
@@ -1291,6 +1291,9 @@ Status CdxIndex::dropTag(std::string_view name)
     }
     STORE_RETURN_IF_ERROR(
         removeFrom(*m_directory, directoryKey(m_tags[t].name), tree.headerOffset));
+    // Freeing overwrites the pages at once: the directory on disk must stop naming the tag
+    // first, or a failure in between leaves it pointing at a blanked header.
+    STORE_RETURN_IF_ERROR(writeDirty());
     for (std::uint32_t p : pages)
         STORE_RETURN_IF_ERROR(freePage(p));
     STORE_RETURN_IF_ERROR(freePage(tree.headerOffset + kCdxPageSize));

@@ -26,8 +26,9 @@ Status MemoFile::initialize(File &file, std::uint32_t blockSize)
     h.blockSize = blockSize;
     h.nextFree = fptFirstDataBlock(blockSize);
     encodeFptHeader(h, bytes.data());
-    STORE_RETURN_IF_ERROR(file.truncate(0));
-    return file.write(0, bytes.data(), bytes.size());
+    // The header before the cut: an emptied file that failed half way still opens.
+    STORE_RETURN_IF_ERROR(file.write(0, bytes.data(), bytes.size()));
+    return file.truncate(bytes.size());
 }
 
 Result<FptHeader> MemoFile::readHeader()
@@ -109,8 +110,11 @@ Result<std::uint32_t> MemoFile::write(std::string_view data, std::uint32_t oldBl
             st = m_file->write(0, head, 8);
         }
     }
-    if (m_shared)
-        m_file->unlock(kMemoLockOffset, 1);
+    if (m_shared) {
+        Status released = m_file->unlock(kMemoLockOffset, 1);
+        if (st)
+            st = released; // the blocks stay unused: the row keeps its old memo
+    }
     if (!st)
         return st;
     return block;

@@ -1167,8 +1167,10 @@ Status Table::appendBlank()
         m_entryValid = false;
         return Status::ok();
     }();
-    m_file->unlock(headerLockOffset(), 1);
-    return st;
+    Status released = m_file->unlock(headerLockOffset(), 1);
+    if (!st)
+        return st;
+    return released;
 }
 
 const std::vector<std::uint8_t> &Table::blankRow()
@@ -1415,11 +1417,12 @@ Status Table::deleteTag(std::string_view name)
         --m_order;
     m_entryValid = false;
     if (m_index->tagCount() == 0) {
-        // No tags left: no structural index either.
+        // No tags left: no structural index either. The flag goes first: a table whose
+        // header names a missing index does not open, a stray index file is harmless.
         const std::string cdxPath = m_index->path();
         m_index.reset();
-        STORE_RETURN_IF_ERROR(m_fs.remove(cdxPath));
         STORE_RETURN_IF_ERROR(setFlagCdx(false));
+        STORE_RETURN_IF_ERROR(m_fs.remove(cdxPath));
     }
     return Status::ok();
 }
@@ -1445,26 +1448,40 @@ Status Table::reindex(const Progress &progress)
     }
     const std::string order = this->order();
     const std::string cdxPath = m_index->path();
-    m_index.reset();
-    m_tags.clear();
-    m_order = -1;
-    auto file = m_fs.open(cdxPath, FileSystem::OpenMode::CreateTruncate);
+    // The new index is built beside the old one and takes its place only when complete: a
+    // failure on the way leaves the old one, out of date perhaps, but readable and with
+    // every tag's definition.
+    const std::string building = cdxPath + ".new";
+    auto file = m_fs.open(building, FileSystem::OpenMode::CreateTruncate);
     if (!file)
         return file.status();
     auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
     if (!index)
         return index.status();
+    std::unique_ptr<CdxIndex> old = std::move(m_index);
     m_index = std::move(*index);
-    for (const auto &d : defs) {
-        STORE_RETURN_IF_ERROR(m_index->beginWrite());
-        Status st = buildTag(m_index->tagCount(), d.name, d.key, d.cond, d.descending, progress);
-        Status end = m_index->endWrite();
-        STORE_RETURN_IF_ERROR(st);
-        STORE_RETURN_IF_ERROR(end);
-        m_tags.push_back(std::make_unique<TagState>());
-        STORE_RETURN_IF_ERROR(prepareTag(m_index->tagCount() - 1));
+    Status st = [&]() -> Status {
+        for (const auto &d : defs) {
+            STORE_RETURN_IF_ERROR(m_index->beginWrite());
+            Status built
+                = buildTag(m_index->tagCount(), d.name, d.key, d.cond, d.descending, progress);
+            Status end = m_index->endWrite();
+            STORE_RETURN_IF_ERROR(built);
+            STORE_RETURN_IF_ERROR(end);
+        }
+        STORE_RETURN_IF_ERROR(m_index->flush());
+        STORE_RETURN_IF_ERROR(m_index->file().sync());
+        return m_fs.rename(building, cdxPath);
+    }();
+    m_index = std::move(old);
+    if (!st) {
+        m_fs.remove(building);
+        return st;
     }
-    STORE_RETURN_IF_ERROR(m_index->flush());
+    m_index.reset();
+    m_tags.clear();
+    m_order = -1;
+    STORE_RETURN_IF_ERROR(openIndex(cdxPath));
     STORE_RETURN_IF_ERROR(setFlagCdx(true));
     if (!order.empty())
         STORE_RETURN_IF_ERROR(setOrder(order));
@@ -1488,10 +1505,12 @@ Status Table::pack(const Progress &progress)
         if (kept != r)
             STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept), row.data(), row.size()));
     }
-    const std::uint8_t eofByte = kDbfEndOfFile;
-    STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept + 1), &eofByte, 1));
+    // The count before the end byte: while the header still counts the old rows, that byte
+    // would land inside one of them.
     m_header.recordCount = kept;
     STORE_RETURN_IF_ERROR(writeCountAndDate());
+    const std::uint8_t eofByte = kDbfEndOfFile;
+    STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept + 1), &eofByte, 1));
     STORE_RETURN_IF_ERROR(m_file->truncate(recordOffset(kept + 1) + 1));
     if (m_index)
         return reindex(progress);
