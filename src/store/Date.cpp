@@ -159,9 +159,16 @@ std::string Date::dtos() const
     if (isEmpty())
         return std::string(8, ' ');
     const Ymd v = fromJdn(m_jdn);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", v.y, v.m, v.d);
-    return buf;
+    // Written by hand: this runs for every date of every row written or indexed.
+    std::string out(8, '0');
+    int y = v.y;
+    for (int i = 3; i >= 0; --i, y /= 10)
+        out[std::size_t(i)] = char('0' + y % 10);
+    out[4] = char('0' + v.m / 10);
+    out[5] = char('0' + v.m % 10);
+    out[6] = char('0' + v.d / 10);
+    out[7] = char('0' + v.d % 10);
+    return out;
 }
 
 std::string Date::display() const

@@ -7,8 +7,8 @@ namespace store {
 Status Status::corruption(std::string file, std::uint64_t offset, std::string message)
 {
     Status s(Code::Corruption, std::move(message));
-    s.m_file = std::move(file);
-    s.m_offset = offset;
+    s.m_state->file = std::move(file);
+    s.m_state->offset = offset;
     return s;
 }
 
@@ -17,14 +17,20 @@ Status Status::ioError(std::string file, std::string message, int errorNumber)
     if (errorNumber != 0)
         message += std::string(" (") + std::strerror(errorNumber) + ")";
     Status s(Code::IOError, std::move(message));
-    s.m_file = std::move(file);
+    s.m_state->file = std::move(file);
     return s;
+}
+
+const std::string &Status::empty()
+{
+    static const std::string kEmpty;
+    return kEmpty;
 }
 
 std::string Status::toString() const
 {
     const char *name = "Ok";
-    switch (m_code) {
+    switch (code()) {
     case Code::Ok:
         return "Ok";
     case Code::NotFound:
@@ -45,13 +51,13 @@ std::string Status::toString() const
     }
     std::string s = name;
     s += ": ";
-    if (!m_file.empty()) {
-        s += m_file;
-        if (m_offset)
-            s += " at offset " + std::to_string(*m_offset);
+    if (!file().empty()) {
+        s += file();
+        if (offset())
+            s += " at offset " + std::to_string(*offset());
         s += ": ";
     }
-    s += m_message;
+    s += message();
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,12 +9,25 @@
 namespace store {
 
 // Outcome of an engine call. The engine never throws across its API.
+// Success holds nothing (a null pointer), so the common path costs no allocation.
 class Status
 {
 public:
     enum class Code { Ok, NotFound, Corruption, IOError, Busy, InvalidArgument };
 
     Status() = default;
+    Status(const Status &other)
+        : m_state(other.m_state ? std::make_unique<State>(*other.m_state) : nullptr)
+    {}
+    Status(Status &&) noexcept = default;
+    Status &operator=(const Status &other)
+    {
+        if (this != &other)
+            m_state = other.m_state ? std::make_unique<State>(*other.m_state) : nullptr;
+        return *this;
+    }
+    Status &operator=(Status &&) noexcept = default;
+
     static Status ok() { return Status(); }
     static Status notFound(std::string message) { return {Code::NotFound, std::move(message)}; }
     // Damaged data: names the file and the byte offset where the damage was seen.
@@ -27,30 +41,34 @@ public:
         return {Code::InvalidArgument, std::move(message)};
     }
 
-    bool isOk() const { return m_code == Code::Ok; }
+    bool isOk() const { return !m_state; }
     explicit operator bool() const { return isOk(); }
-    Code code() const { return m_code; }
-    bool isNotFound() const { return m_code == Code::NotFound; }
-    bool isCorruption() const { return m_code == Code::Corruption; }
-    bool isIOError() const { return m_code == Code::IOError; }
-    bool isBusy() const { return m_code == Code::Busy; }
-    bool isInvalidArgument() const { return m_code == Code::InvalidArgument; }
+    Code code() const { return m_state ? m_state->code : Code::Ok; }
+    bool isNotFound() const { return code() == Code::NotFound; }
+    bool isCorruption() const { return code() == Code::Corruption; }
+    bool isIOError() const { return code() == Code::IOError; }
+    bool isBusy() const { return code() == Code::Busy; }
+    bool isInvalidArgument() const { return code() == Code::InvalidArgument; }
 
-    const std::string &message() const { return m_message; }
-    const std::string &file() const { return m_file; }
-    std::optional<std::uint64_t> offset() const { return m_offset; }
+    const std::string &message() const { return m_state ? m_state->message : empty(); }
+    const std::string &file() const { return m_state ? m_state->file : empty(); }
+    std::optional<std::uint64_t> offset() const { return m_state ? m_state->offset : std::nullopt; }
     // "Corruption: Juegos.CDX at offset 2560: leaf key count 900 exceeds the page"
     std::string toString() const;
 
 private:
+    struct State
+    {
+        Code code;
+        std::string message;
+        std::string file;
+        std::optional<std::uint64_t> offset;
+    };
     Status(Code code, std::string message)
-        : m_code(code)
-        , m_message(std::move(message))
+        : m_state(std::make_unique<State>(State{code, std::move(message), {}, std::nullopt}))
     {}
-    Code m_code = Code::Ok;
-    std::string m_message;
-    std::string m_file;
-    std::optional<std::uint64_t> m_offset;
+    static const std::string &empty();
+    std::unique_ptr<State> m_state;
 };
 
 // A value or the Status that explains why there is none.

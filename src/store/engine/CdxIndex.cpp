@@ -227,7 +227,11 @@ void CdxIndex::dropCache()
 Status CdxIndex::validateCache()
 {
     std::uint8_t head[12];
-    STORE_RETURN_IF_ERROR(m_file->readExact(0, head, sizeof head));
+    const auto view = m_file->mapping(sizeof head);
+    if (view.size() >= sizeof head)
+        std::memcpy(head, view.data(), sizeof head);
+    else
+        STORE_RETURN_IF_ERROR(m_file->readExact(0, head, sizeof head));
     if (cdxHeaderStamp(head) == m_stamp)
         return Status::ok();
     // Another copy changed the index: every page and every tag's root may have moved.

@@ -343,6 +343,11 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
     }
     std::size_t got = 0;
     const std::uint64_t offset = recordOffset(recno);
+    const auto view = m_file->mapping(offset + out.size());
+    if (view.size() >= offset + out.size()) {
+        std::memcpy(out.data(), view.data() + offset, out.size());
+        return Status::ok();
+    }
     STORE_RETURN_IF_ERROR(m_file->read(offset, out.data(), out.size(), &got));
     if (got != out.size())
         return Status::corruption(
@@ -826,6 +831,9 @@ Result<bool> Table::continueLocate()
 
 bool Table::isLocked(std::uint32_t recno) const
 {
+    // Alone on the table, every row is ours.
+    if (!isShared())
+        return true;
     return std::find(m_locks.begin(), m_locks.end(), recno) != m_locks.end();
 }
 
@@ -845,15 +853,20 @@ Status Table::setString(int field, std::string_view utf8)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
     const FieldDef &f = m_header.fields[field];
-    std::string bytes;
-    switch (f.type) {
-    case 'C':
-        bytes = encodeCharacter(utf8, f.length);
-        break;
-    default:
+    if (f.type != 'C')
         return Status::invalidArgument("field " + f.name + " does not hold text");
+    std::uint8_t *target = m_record.data() + f.offset;
+    const bool ascii = std::all_of(
+        utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        // Plain ASCII is the same in both code pages: no conversion needed.
+        const std::size_t n = std::min<std::size_t>(utf8.size(), f.length);
+        std::memcpy(target, utf8.data(), n);
+        std::memset(target + n, ' ', f.length - n);
+    } else {
+        const std::string bytes = encodeCharacter(utf8, f.length);
+        std::memcpy(target, bytes.data(), f.length);
     }
-    std::memcpy(m_record.data() + f.offset, bytes.data(), f.length);
     m_dirty = true;
     return Status::ok();
 }
@@ -1062,15 +1075,13 @@ Status Table::lockRecord(std::uint32_t recno)
 {
     if (isLocked(recno))
         return Status::ok();
-    if (isShared()) {
-        Status st = m_file->lock(recordLockOffset(recno), 1, File::LockKind::Write, false);
-        if (st.isBusy())
-            return Status::busy("row " + std::to_string(recno) + " of table " + m_baseName
-                                + " is locked by another copy");
-        STORE_RETURN_IF_ERROR(st);
-    }
+    Status st = m_file->lock(recordLockOffset(recno), 1, File::LockKind::Write, false);
+    if (st.isBusy())
+        return Status::busy("row " + std::to_string(recno) + " of table " + m_baseName
+                            + " is locked by another copy");
+    STORE_RETURN_IF_ERROR(st);
     m_locks.push_back(recno);
-    if (!m_eof && recno == m_recno && !m_dirty && isShared()) {
+    if (!m_eof && recno == m_recno && !m_dirty) {
         // What the other copy wrote before letting go of the row.
         Status st = load(recno);
         if (!st)
@@ -1126,8 +1137,6 @@ Status Table::appendBlank()
         m_dirty = false;
         m_keysPending = true;
         m_entryValid = false;
-        if (!isLocked(recno))
-            m_locks.push_back(recno);
         if (m_appendBuffer.size() >= (1u << 20)) {
             // Keep the current row in the file, not in the buffer being written out.
             STORE_RETURN_IF_ERROR(writeAppends());

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace store {
@@ -400,6 +401,33 @@ std::optional<std::string> encodeNumeric(double value, int width, int decimals)
     assert(width > 0 && decimals >= 0);
     if (!std::isfinite(value))
         return std::nullopt;
+
+    // Whole amounts (the usual case) need no decimal rounding: write the digits directly.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        long long whole = static_cast<long long>(value);
+        const bool negative = whole < 0;
+        unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(whole)
+                                                : static_cast<unsigned long long>(whole);
+        char buf[48];
+        char *end = buf + sizeof buf;
+        char *p = end;
+        for (int i = 0; i < decimals && i < 20; ++i)
+            *--p = '0';
+        if (decimals > 0)
+            *--p = '.';
+        do {
+            *--p = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        if (negative)
+            *--p = '-';
+        const std::size_t length = std::size_t(end - p);
+        if (decimals > 20 || length > std::size_t(width))
+            return std::nullopt;
+        std::string out(std::size_t(width), ' ');
+        std::memcpy(out.data() + (std::size_t(width) - length), p, length);
+        return out;
+    }
 
     // The shortest decimal text that reads back as this double: 2.675 is "2.675", not the
     // binary 2.67499999999999982236431605997495353221893310546875.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,17 @@ public:
     // Re-locking a range this File already holds changes its kind (read <-> write).
     virtual Status lock(std::uint64_t offset, std::uint64_t length, LockKind kind, bool wait) = 0;
     virtual Status unlock(std::uint64_t offset, std::uint64_t length) = 0;
+
+    // A read-only view of the file's bytes from offset 0, covering at least `minimumSize`
+    // bytes; empty when this File cannot map or the file is shorter. It stays valid until
+    // the next mapping() or truncate() call or until the File goes, and shows every write
+    // made through any File on the same path. Versions that cannot map return empty, and
+    // callers then read().
+    virtual std::span<const std::uint8_t> mapping(std::uint64_t minimumSize)
+    {
+        (void)minimumSize;
+        return {};
+    }
 
     // Convenience: reads exactly `length` bytes or reports a short read as Corruption
     // at `offset` (the data the caller expected is not there).

@@ -2,10 +2,13 @@
 
 #include "store/io/LockRange.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace store {
@@ -22,7 +25,11 @@ public:
         , m_fd(fd)
         , m_readOnly(readOnly)
     {}
-    ~NativeFile() override { ::close(m_fd); }
+    ~NativeFile() override
+    {
+        unmap();
+        ::close(m_fd);
+    }
     NativeFile(const NativeFile &) = delete;
     NativeFile &operator=(const NativeFile &) = delete;
 
@@ -76,8 +83,36 @@ public:
         return std::uint64_t(st.st_size);
     }
 
+    std::span<const std::uint8_t> mapping(std::uint64_t minimumSize) override
+    {
+        if (minimumSize <= m_mapValid)
+            return {m_map, std::size_t(m_mapValid)};
+        if (!canMap())
+            return {};
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0 || std::uint64_t(st.st_size) < minimumSize)
+            return {};
+        const std::uint64_t size = std::uint64_t(st.st_size);
+        if (size > m_mapCapacity) {
+            // Room to grow: pages past the end become readable as the file is extended.
+            unmap();
+            const std::uint64_t capacity = size + std::max<std::uint64_t>(size / 2, 4u << 20);
+            void *map = ::mmap(nullptr, std::size_t(capacity), PROT_READ, MAP_SHARED, m_fd, 0);
+            if (map == MAP_FAILED) {
+                m_mapRefused = true;
+                return {};
+            }
+            m_map = static_cast<const std::uint8_t *>(map);
+            m_mapCapacity = capacity;
+        }
+        m_mapValid = size;
+        return {m_map, std::size_t(m_mapValid)};
+    }
+
     Status truncate(std::uint64_t size) override
     {
+        // Pages past a new end would fault when touched.
+        unmap();
         if (size > io_detail::kMaxLockEnd)
             return Status::ioError(m_path, "truncate to " + std::to_string(size), EFBIG);
         while (::ftruncate(m_fd, off_t(size)) != 0) {
@@ -112,6 +147,41 @@ public:
     }
 
 private:
+    // Network file systems do not keep a mapping coherent with other machines' writes.
+    bool canMap()
+    {
+        if (m_mapRefused)
+            return false;
+        if (!m_mapChecked) {
+            m_mapChecked = true;
+            struct statfs fs;
+            if (::fstatfs(m_fd, &fs) != 0)
+                m_mapRefused = true;
+            else
+                switch (static_cast<unsigned long>(fs.f_type)) {
+                case 0x6969:     // NFS
+                case 0x517B:     // SMB
+                case 0xFF534D42: // CIFS
+                case 0xFE534D42: // SMB2
+                case 0x65735546: // FUSE
+                    m_mapRefused = true;
+                    break;
+                default:
+                    break;
+                }
+        }
+        return !m_mapRefused;
+    }
+
+    void unmap()
+    {
+        if (m_map)
+            ::munmap(const_cast<std::uint8_t *>(m_map), std::size_t(m_mapCapacity));
+        m_map = nullptr;
+        m_mapCapacity = 0;
+        m_mapValid = 0;
+    }
+
     Status setLock(std::uint64_t offset, std::uint64_t length, short type, bool wait)
     {
         struct flock fl = {};
@@ -136,6 +206,11 @@ private:
     std::string m_path;
     int m_fd;
     bool m_readOnly;
+    const std::uint8_t *m_map = nullptr;
+    std::uint64_t m_mapCapacity = 0; // bytes mapped
+    std::uint64_t m_mapValid = 0;    // bytes known to lie inside the file
+    bool m_mapChecked = false;
+    bool m_mapRefused = false;
 };
 
 } // namespace
