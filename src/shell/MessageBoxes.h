@@ -1,9 +1,6 @@
 #pragma once
 
-// moc cannot read the standard library's concepts this pulls in.
-#ifndef Q_MOC_RUN
 #include "shell/core/Messages.h"
-#endif
 #include "ui/Dialog.h"
 
 #include <QDialog>

@@ -1,10 +1,7 @@
 #pragma once
 
-// moc cannot read the standard library's concepts these pull in.
-#ifndef Q_MOC_RUN
 #include "store/Date.h"
 #include "store/Status.h"
-#endif
 
 #include <QAbstractTableModel>
 #include <QColor>

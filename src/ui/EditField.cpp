@@ -320,12 +320,15 @@ void EditField::focusOutEvent(QFocusEvent *event)
     const bool sameWindow
         = target && target->window() == window() && window()->isVisible() && !closing;
     if (!approved && !m_inCheck && !g_restoringFocus && sameWindow && !approveLeave(target)) {
-        // Left in a way that could not be stopped beforehand: come back.
+        // Left in a way that could not be asked beforehand (a click, a shortcut, the
+        // program): come back, and keep the click from acting.
         QLineEdit::focusOutEvent(event);
+        m_refusedTarget = target;
         QTimer::singleShot(0, this, [this] {
             g_restoringFocus = true;
             setFocus(Qt::OtherFocusReason);
             g_restoringFocus = false;
+            m_refusedTarget = nullptr;
         });
         return;
     }
@@ -374,21 +377,15 @@ bool EditField::leaveTo(QWidget *target)
 
 bool EditField::eventFilter(QObject *watched, QEvent *event)
 {
-    // A click on another control of the window: decide before the control takes the focus
-    // (and before a button acts on the click).
-    if (event->type() == QEvent::MouseButtonPress && m_editing && hasFocus()) {
+    // A click moves the focus before anyone sees the press; when the field refused to be
+    // left, the press must not reach the control clicked (a button would act on it).
+    const QEvent::Type type = event->type();
+    if (m_refusedTarget
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+            || type == QEvent::MouseButtonRelease)) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == window() && w != this && !isAncestorOf(w)) {
-            QWidget *taker = w;
-            while (taker && !(taker->focusPolicy() & Qt::ClickFocus) && !taker->isWindow())
-                taker = taker->parentWidget();
-            if (taker && taker != this && (taker->focusPolicy() & Qt::ClickFocus)
-                && taker->isEnabled()) {
-                if (!approveLeave(taker))
-                    return true;
-                m_leaveApproved = QApplication::focusWidget() == this;
-            }
-        }
+        if (w && (w == m_refusedTarget || m_refusedTarget->isAncestorOf(w)))
+            return true;
     }
     return QLineEdit::eventFilter(watched, event);
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-// moc cannot read the standard library's concepts these pull in.
-#ifndef Q_MOC_RUN
 #include "shell/core/Messages.h"
 #include "store/Date.h"
-#endif
 #include "ui/Picture.h"
 
 #include <QColor>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -119,6 +117,7 @@ private:
     int m_caret = 0;
     bool m_freshNumber = false; // the first digit typed replaces the number
     bool m_leaveApproved = false;
+    QPointer<QWidget> m_refusedTarget; // a click on it follows a refused leave
     bool m_inCheck = false;
     QString m_textAtFocus;
 };

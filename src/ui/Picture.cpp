@@ -47,13 +47,14 @@ bool Picture::isNumeric() const
 
 QString Picture::formatNumber(double value) const
 {
+    if (m_pattern.isEmpty())
+        return value == std::floor(value) && std::fabs(value) < 1e15
+                   ? QString::number(qint64(value))
+                   : QString::number(value, 'g', 15);
     const double scale = std::pow(10.0, m_decimals);
     const double rounded = std::round(value * scale) / scale;
     const bool negative = rounded < 0;
     const QString fixed = QString::number(std::fabs(rounded), 'f', m_decimals);
-    if (m_pattern.isEmpty())
-        return (negative ? "-" : "") + fixed;
-
     const qsizetype dot = fixed.indexOf('.');
     const QString intDigits = dot < 0 ? fixed : fixed.left(dot);
     const QString decDigits = dot < 0 ? QString() : fixed.mid(dot + 1);
