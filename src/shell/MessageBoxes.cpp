@@ -122,12 +122,13 @@ QStringList MessageBox::wrap(const QString &text, int width)
 QFont MessageBox::boxFont()
 {
     // The old system font was 14 pixels from the top of one line to the next; take the
-    // largest size of today's font that keeps to it.
+    // largest size of today's font whose lines fit in that with a pixel to spare (the
+    // text box lays its lines out in fractions of a pixel).
     QFont font = QApplication::font();
     for (int px = kCharHeight; px > 6; --px) {
         font.setPixelSize(px);
-        const QFontMetrics fm(font);
-        if (fm.lineSpacing() <= kCharHeight && fm.height() <= kCharHeight)
+        const QFontMetricsF fm(font);
+        if (fm.lineSpacing() <= kCharHeight - 1 && fm.height() <= kCharHeight - 1)
             break;
     }
     return font;

@@ -303,7 +303,7 @@ void EditField::focusInEvent(QFocusEvent *event)
     highlight(true);
     deselect();
     setCursorPosition(std::min(m_caret, int(text().size())));
-    m_freshNumber = m_kind == Kind::Number;
+    m_freshStart = m_kind != Kind::Text;
     m_textAtFocus = text();
 }
 
@@ -436,16 +436,24 @@ void EditField::keyPressEvent(QKeyEvent *event)
     default:
         break;
     }
-    if (m_kind == Kind::Number && m_freshNumber && !event->text().isEmpty()) {
-        const QChar c = event->text().at(0);
-        m_freshNumber = false;
-        if ((c.isDigit() || c == '-' || c == '.') && cursorPosition() == 0 && !hasSelectedText())
-            clear(); // the first digit typed at the start replaces the number
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
+                           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (m_freshStart && printable) {
+        const QChar c = typed.at(0);
+        const bool starts
+            = m_kind == Kind::Number ? (c.isDigit() || c == '-' || c == '.') : c.isDigit();
+        if (starts && cursorPosition() == 0 && !hasSelectedText()) {
+            // The first digit typed at the start replaces the number or the date.
+            clear();
+            setCursorPosition(0);
+        }
     }
-    if (m_kind == Kind::Number
-        && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right
-            || event->key() == Qt::Key_Backspace))
-        m_freshNumber = false;
+    if (event->key() != Qt::Key_Shift)
+        m_freshStart = false;
+    // Typing overwrites, as in every field of the program: a full field still takes keys.
+    if (m_kind == Kind::Text && printable && !hasSelectedText() && cursorPosition() < text().size())
+        setSelection(cursorPosition(), 1);
     QLineEdit::keyPressEvent(event);
 }
 

@@ -115,7 +115,7 @@ private:
     bool m_highlighted = false; // shows the focus colour
     QColor m_savedBase;
     int m_caret = 0;
-    bool m_freshNumber = false; // the first digit typed replaces the number
+    bool m_freshStart = false; // the first digit typed replaces a number or a date
     bool m_leaveApproved = false;
     QPointer<QWidget> m_refusedTarget; // a click on it follows a refused leave
     bool m_inCheck = false;
