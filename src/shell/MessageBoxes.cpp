@@ -305,7 +305,9 @@ Question::Question(const QString &question,
         "&Aceptar");
     accept->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     accept->setIconSize(QSize(20, 20));
-    place(accept, 102, 122, 45, 24);
+    // The template's 45 units are too narrow for today's picture and caption side by
+    // side: the button grows to both sides of the same centre.
+    place(accept, 92, 122, 65, 24);
 
     onStart([this, accept] {
         COLOCAMB(this, accept);

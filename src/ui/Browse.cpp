@@ -67,7 +67,9 @@ Browse::Browse(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideNone); // a narrow column cuts its text, as the old lists did
     verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
@@ -116,6 +118,11 @@ void Browse::attach(BrowseModel *model)
     }
     if (old)
         old->deleteLater();
+    // Rows given after the browse was set up: the cursor starts on the first one.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        if (currentRow() < 0 && m_model && m_model->rowCount() > 0)
+            setCurrentRow(0);
+    });
     applyWidths();
     updateFrozen();
     if (model->rowCount() > 0)
@@ -260,6 +267,7 @@ void Browse::setFrozenColumns(int count)
         m_frozen->setSelectionBehavior(selectionBehavior());
         m_frozen->setSelectionMode(QAbstractItemView::SingleSelection);
         m_frozen->setWordWrap(false);
+        m_frozen->setTextElideMode(Qt::ElideNone);
         m_frozen->setStyleSheet("QTableView { border: none; }");
         viewport()->stackUnder(m_frozen);
         if (m_model) {

@@ -295,7 +295,8 @@ void Dialog::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
-    adjustSize();
+    if (!testAttribute(Qt::WA_Resized)) // a module that sized its dialog keeps that size
+        adjustSize();
     if (QScreen *screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
