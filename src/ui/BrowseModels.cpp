@@ -3,6 +3,8 @@
 #include "store/engine/Table.h"
 #include "ui/Picture.h"
 
+#include <QDate>
+
 #include <cmath>
 
 namespace ui {
@@ -13,6 +15,8 @@ QString formatCell(const QVariant &value, const QString &picture)
         return {};
     if (value.metaType() == QMetaType::fromType<store::Date>())
         return QString::fromStdString(value.value<store::Date>().display());
+    if (value.metaType() == QMetaType::fromType<QDate>())
+        return value.toDate().isValid() ? value.toDate().toString("dd/MM/yyyy") : "  /  /    ";
     if (value.metaType() == QMetaType::fromType<bool>())
         return value.toBool() ? "T" : "F";
     const Picture pic(picture);
