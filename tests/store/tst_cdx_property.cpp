@@ -76,6 +76,7 @@ struct Scenario
     bool exclusive; // exclusive or shared open
     std::uint32_t seed;
     int operations;
+    int minDepth; // levels the tree must have reached at least once
 };
 
 class CdxProperty : public testing::TestWithParam<Scenario>
@@ -162,13 +163,14 @@ TEST_P(CdxProperty, RandomChangesKeepTheTagEqualToASortOfTheLiveRows)
             maxDepthSeen = std::max(maxDepthSeen, levels);
         }
     }
-    // Splits and merges were exercised through a tree of at least three levels.
-    EXPECT_GE(maxDepthSeen, 3);
+    // Splits and merges were exercised through a tree of several levels.
+    EXPECT_GE(maxDepthSeen, sc.minDepth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios,
                          CdxProperty,
-                         testing::Values(Scenario{"Exclusive40", 40, true, 20261213, 6000},
-                                         Scenario{"Shared40", 40, false, 7, 3000},
-                                         Scenario{"Exclusive8", 8, true, 99, 5000}),
+                         testing::Values(Scenario{"Exclusive40", 40, true, 20261213, 6000, 3},
+                                         Scenario{"Shared40", 40, false, 7, 3000, 3},
+                                         Scenario{"Exclusive8", 8, true, 99, 5000, 3},
+                                         Scenario{"Exclusive3", 3, true, 5, 3000, 2}),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -761,12 +761,17 @@ Status CdxIndex::remove(int tag, std::string_view key, std::uint32_t recno)
 }
 
 // Whether a node's entries fit in one page.
-static bool nodeFits(const CdxNode &node, std::uint8_t fill)
+// How full a node is, as a share of its page (above 1: it does not fit).
+static double nodeFill(const CdxNode &node, std::uint8_t fill)
 {
     if (!node.isLeaf())
-        return int(node.size()) <= cdxInteriorCapacity(node.keyLength);
-    std::uint8_t scratch[kCdxPageSize];
-    return encodeCdxLeaf(node, fill, 0, scratch);
+        return double(node.size()) / cdxInteriorCapacity(node.keyLength);
+    return double(cdxLeafBytes(node, fill)) / kCdxLeafArea;
+}
+
+static bool nodeFits(const CdxNode &node, std::uint8_t fill)
+{
+    return nodeFill(node, fill) <= 1.0;
 }
 
 static void copyEntry(const CdxNode &from, std::size_t i, CdxNode &to)
@@ -1002,7 +1007,9 @@ Status CdxIndex::removeFrom(Tree &tree, std::string_view key, std::uint32_t recn
             CdxNode merged = n->node;
             for (std::size_t i = 0; i < r->node.size(); ++i)
                 copyEntry(r->node, i, merged);
-            if (nodeFits(merged, tree.fill)) {
+            // Only when the result leaves room: merging full halves would split again at the
+            // next insertion, back and forth.
+            if (nodeFill(merged, tree.fill) <= 0.75) {
                 const std::uint32_t gone = n->node.right;
                 merged.right = r->node.right;
                 n->node = std::move(merged);

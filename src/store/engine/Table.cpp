@@ -1,6 +1,7 @@
 #include "store/engine/Table.h"
 
 #include "store/engine/MemoFile.h"
+#include "store/format/ByteOrder.h"
 #include "store/format/Codepage.h"
 
 #include <algorithm>
@@ -1237,71 +1238,123 @@ public:
     explicit EntrySorter(int keyLength)
         : m_keyLength(keyLength)
         , m_stride(std::size_t(keyLength) + 4)
+        , m_words(std::max(2, int((m_stride + 7) / 8)))
+        , m_current(std::size_t(keyLength), ' ')
     {}
-    void reserve(std::size_t n) { m_bytes.reserve(n * m_stride); }
+    void reserve(std::size_t n)
+    {
+        switch (m_words) {
+        case 2:
+            m_p2.reserve(n);
+            break;
+        case 3:
+            m_p3.reserve(n);
+            break;
+        case 4:
+            m_p4.reserve(n);
+            break;
+        default:
+            m_bytes.reserve(n * m_stride);
+        }
+    }
     void add(const std::string &key, std::uint32_t recno)
     {
-        m_bytes.insert(m_bytes.end(), key.begin(), key.end());
-        for (int i = 3; i >= 0; --i)
-            m_bytes.push_back(std::uint8_t(recno >> (8 * i)));
+        std::uint8_t buf[kMaxPacked * 8] = {};
+        std::uint8_t *entry = m_words <= kMaxPacked ? buf : nullptr;
+        if (!entry) {
+            m_bytes.resize(m_bytes.size() + m_stride);
+            entry = m_bytes.data() + m_bytes.size() - m_stride;
+        }
+        std::memcpy(entry, key.data(), std::size_t(m_keyLength));
+        bytes::putBe32(entry + m_keyLength, recno);
+        switch (m_words) {
+        case 2:
+            m_p2.push_back(pack<2>(buf));
+            break;
+        case 3:
+            m_p3.push_back(pack<3>(buf));
+            break;
+        case 4:
+            m_p4.push_back(pack<4>(buf));
+            break;
+        default:
+            break;
+        }
     }
-    std::size_t size() const { return m_bytes.size() / m_stride; }
     void sort()
     {
-        const std::size_t words = (m_stride + 7) / 8;
-        if (words == 2)
-            sortPacked<2>();
-        else if (words == 3)
-            sortPacked<3>();
-        else if (words == 4)
-            sortPacked<4>();
-        else
+        switch (m_words) {
+        case 2:
+            std::sort(m_p2.begin(), m_p2.end());
+            break;
+        case 3:
+            std::sort(m_p3.begin(), m_p3.end());
+            break;
+        case 4:
+            std::sort(m_p4.begin(), m_p4.end());
+            break;
+        default:
             sortIndirect();
+        }
     }
-    // Walks the sorted pairs.
+    // Walks the sorted pairs; `key` stays valid until the next call.
     bool next(std::string_view &key, std::uint32_t &recno)
     {
-        if (m_pos >= size())
-            return false;
-        const std::uint8_t *e = m_bytes.data() + m_pos * m_stride;
-        key = std::string_view(reinterpret_cast<const char *>(e), m_keyLength);
-        const std::uint8_t *r = e + m_keyLength;
-        recno = std::uint32_t(r[0]) << 24 | std::uint32_t(r[1]) << 16 | std::uint32_t(r[2]) << 8
-                | r[3];
+        std::uint8_t buf[kMaxPacked * 8];
+        const std::uint8_t *entry = buf;
+        switch (m_words) {
+        case 2:
+            if (m_pos >= m_p2.size())
+                return false;
+            unpack<2>(m_p2[m_pos], buf);
+            break;
+        case 3:
+            if (m_pos >= m_p3.size())
+                return false;
+            unpack<3>(m_p3[m_pos], buf);
+            break;
+        case 4:
+            if (m_pos >= m_p4.size())
+                return false;
+            unpack<4>(m_p4[m_pos], buf);
+            break;
+        default:
+            if (m_pos >= m_bytes.size() / m_stride)
+                return false;
+            entry = m_bytes.data() + m_pos * m_stride;
+        }
+        std::memcpy(m_current.data(), entry, std::size_t(m_keyLength));
+        key = m_current;
+        recno = bytes::getBe32(entry + m_keyLength);
         ++m_pos;
         return true;
     }
 
 private:
+    static constexpr int kMaxPacked = 4;
+
     template<int W>
-    void sortPacked()
+    static Packed<W> pack(const std::uint8_t *buf)
     {
-        const std::size_t n = size();
-        std::vector<Packed<W>> packed(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint8_t buf[W * 8] = {};
-            std::memcpy(buf, m_bytes.data() + i * m_stride, m_stride);
-            for (int w = 0; w < W; ++w) {
-                std::uint64_t v = 0;
-                for (int b = 0; b < 8; ++b)
-                    v = v << 8 | buf[w * 8 + b];
-                packed[i].w[w] = v;
-            }
+        Packed<W> p;
+        for (int w = 0; w < W; ++w) {
+            std::uint64_t v = 0;
+            for (int b = 0; b < 8; ++b)
+                v = v << 8 | buf[w * 8 + b];
+            p.w[w] = v;
         }
-        std::vector<std::uint8_t>().swap(m_bytes);
-        std::sort(packed.begin(), packed.end());
-        m_bytes.resize(n * m_stride);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint8_t buf[W * 8];
-            for (int w = 0; w < W; ++w)
-                for (int b = 0; b < 8; ++b)
-                    buf[w * 8 + b] = std::uint8_t(packed[i].w[w] >> (56 - 8 * b));
-            std::memcpy(m_bytes.data() + i * m_stride, buf, m_stride);
-        }
+        return p;
+    }
+    template<int W>
+    static void unpack(const Packed<W> &p, std::uint8_t *buf)
+    {
+        for (int w = 0; w < W; ++w)
+            for (int b = 0; b < 8; ++b)
+                buf[w * 8 + b] = std::uint8_t(p.w[w] >> (56 - 8 * b));
     }
     void sortIndirect()
     {
-        const std::size_t n = size();
+        const std::size_t n = m_bytes.size() / m_stride;
         std::vector<std::uint32_t> order(n);
         for (std::size_t i = 0; i < n; ++i)
             order[i] = std::uint32_t(i);
@@ -1319,6 +1372,13 @@ private:
 
     int m_keyLength;
     std::size_t m_stride;
+    int m_words;
+    std::string m_current;
+    // Keys with their record number packed into 2, 3 or 4 big-endian words sort as
+    // integers; longer ones sort through an index.
+    std::vector<Packed<2>> m_p2;
+    std::vector<Packed<3>> m_p3;
+    std::vector<Packed<4>> m_p4;
     std::vector<std::uint8_t> m_bytes;
     std::size_t m_pos = 0;
 };
@@ -1348,15 +1408,25 @@ Status Table::buildTag(int,
     // Rows are read in large slices.
     const std::size_t perSlice = std::max<std::size_t>(1, (1u << 20) / m_header.recordLength);
     std::vector<std::uint8_t> slice;
+    const std::uint64_t end = recordOffset(count + 1);
+    const auto view = count ? m_file->mapping(end) : std::span<const std::uint8_t>();
     for (std::uint32_t first = 1; first <= count; first += std::uint32_t(perSlice)) {
         const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(perSlice, count - first + 1));
-        slice.resize(std::size_t(n) * m_header.recordLength);
-        std::size_t got = 0;
-        STORE_RETURN_IF_ERROR(m_file->read(recordOffset(first), slice.data(), slice.size(), &got));
-        if (got != slice.size())
-            return Status::corruption(m_path, recordOffset(first) + got, "table rows cut short");
+        const std::uint8_t *rows = nullptr;
+        if (view.size() >= end) {
+            rows = view.data() + recordOffset(first);
+        } else {
+            slice.resize(std::size_t(n) * m_header.recordLength);
+            std::size_t got = 0;
+            STORE_RETURN_IF_ERROR(
+                m_file->read(recordOffset(first), slice.data(), slice.size(), &got));
+            if (got != slice.size())
+                return Status::corruption(
+                    m_path, recordOffset(first) + got, "table rows cut short");
+            rows = slice.data();
+        }
         for (std::uint32_t i = 0; i < n; ++i) {
-            std::span<const std::uint8_t> row(slice.data() + std::size_t(i) * m_header.recordLength,
+            std::span<const std::uint8_t> row(rows + std::size_t(i) * m_header.recordLength,
                                               m_header.recordLength);
             if (cond && !cond->evaluateCondition(row))
                 continue;

@@ -221,6 +221,19 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
     return Status::ok();
 }
 
+int cdxLeafBytes(const CdxNode &node, std::uint8_t fill, std::uint32_t recnoFloor)
+{
+    std::uint32_t maxRecno = recnoFloor;
+    for (std::uint32_t r : node.recnos)
+        maxRecno = std::max(maxRecno, r);
+    const int entryBytes = cdxLeafWidths(node.keyLength, maxRecno).entryBytes;
+    int used = 0;
+    for (std::size_t i = 0; i < node.size(); ++i)
+        used += entryBytes
+                + cdxLeafFragment(i ? node.key(i - 1) : nullptr, node.key(i), node.keyLength, fill);
+    return used;
+}
+
 bool encodeCdxLeaf(const CdxNode &node,
                    std::uint8_t fill,
                    std::uint32_t recnoFloor,

@@ -101,6 +101,9 @@ int cdxLeafFragment(const std::uint8_t *prev,
                     int keyLength,
                     std::uint8_t fill);
 
+// Bytes a leaf's entries take in the 488-byte area (entry table plus stored key bytes).
+int cdxLeafBytes(const CdxNode &node, std::uint8_t fill, std::uint32_t recnoFloor = 0);
+
 // Encodes a leaf; false when the entries do not fit in one page.
 bool encodeCdxLeaf(const CdxNode &node,
                    std::uint8_t fill,
