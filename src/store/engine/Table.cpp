@@ -230,8 +230,7 @@ Status Table::readHeader()
         return length.status();
     std::vector<std::uint8_t> bytes(*length);
     STORE_RETURN_IF_ERROR(m_file->read(0, bytes.data(), bytes.size(), &got));
-    if (got < bytes.size())
-        return Status::corruption(m_path, got, "table file ends inside its header");
+    bytes.resize(got); // a header length past the end is judged below, at its own offset
     auto size = m_file->size();
     if (!size)
         return size.status();
