@@ -1609,9 +1609,31 @@ Status Table::appendFrom(Table &source)
 Status Table::verify(std::vector<std::string> &problems)
 {
     STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(refreshCount());
+    if (m_memo) {
+        // Every memo a row points at must be readable.
+        std::vector<std::uint8_t> row;
+        for (std::uint32_t r = 1; r <= m_header.recordCount; ++r) {
+            STORE_RETURN_IF_ERROR(readRecord(r, row));
+            for (const FieldDef &f : m_header.fields) {
+                if (f.type != 'M')
+                    continue;
+                const std::string label
+                    = m_path + ": row " + std::to_string(r) + " field " + f.name;
+                auto block = decodeMemoPointer(std::string_view(
+                    reinterpret_cast<const char *>(row.data()) + f.offset, f.length));
+                if (!block) {
+                    problems.push_back(label + ": memo pointer is not a number");
+                    continue;
+                }
+                auto memo = m_memo->read(*block);
+                if (!memo)
+                    problems.push_back(label + ": " + memo.status().toString());
+            }
+        }
+    }
     if (!m_index)
         return Status::ok();
-    STORE_RETURN_IF_ERROR(refreshCount());
     STORE_RETURN_IF_ERROR(m_index->beginRead());
     Status st = [&]() -> Status {
         const std::size_t before = problems.size();
