@@ -130,6 +130,12 @@ Status CdxIndex::loadDirectory()
         return dirHeader.status();
     if (dirHeader->root >= m_fileEnd)
         return Status::corruption(path(), 0, "index directory root lies past the end of the file");
+    // Tag names are read as 10-byte keys.
+    if (dirHeader->keyLength != 10)
+        return Status::corruption(path(),
+                                  12,
+                                  "tag directory key length " + std::to_string(dirHeader->keyLength)
+                                      + " is not 10");
     m_directory = std::make_unique<Tree>();
     m_directory->headerOffset = 0;
     m_directory->header = *dirHeader;
