@@ -73,7 +73,10 @@ std::uint32_t childField(std::uint32_t page, int keyLength, int i)
 class Folder
 {
 public:
-    explicit Folder(const std::string &fixture) { m_dir.copyFrom(testsupport::fixturesDir() / fixture); }
+    explicit Folder(const std::string &fixture)
+    {
+        m_dir.copyFrom(testsupport::fixturesDir() / fixture);
+    }
 
     fs::path path() const { return m_dir.path(); }
     fs::path operator/(const std::string &name) const { return m_dir / name; }
@@ -91,18 +94,28 @@ public:
     }
     void patchLe32(const std::string &name, std::uint64_t at, std::uint32_t v) const
     {
-        patch(name, at, {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
+        patch(
+            name,
+            at,
+            {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)});
     }
     void patchBe32(const std::string &name, std::uint64_t at, std::uint32_t v) const
     {
-        patch(name, at, {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
+        patch(
+            name,
+            at,
+            {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
     }
-    void cut(const std::string &name, std::uint64_t size) const { fs::resize_file(m_dir / name, size); }
+    void cut(const std::string &name, std::uint64_t size) const
+    {
+        fs::resize_file(m_dir / name, size);
+    }
 
     TagLayout tag(const std::string &cdx, int tagIndex) const
     {
         TagLayout t;
-        auto file = FileSystem::native().open((m_dir / cdx).string(), FileSystem::OpenMode::ReadOnly);
+        auto file
+            = FileSystem::native().open((m_dir / cdx).string(), FileSystem::OpenMode::ReadOnly);
         EXPECT_TRUE(file.isOk());
         auto index = CdxIndex::open(std::move(*file), CdxIndex::Mode::Exclusive);
         EXPECT_TRUE(index.isOk()) << index.status().toString();
@@ -132,7 +145,8 @@ enum class Step { Open, Rows, Top, Forward, Backward, Seek, None };
 
 const char *stepName(Step s)
 {
-    static const char *const names[] = {"open", "rows", "top", "forward", "backward", "seek", "none"};
+    static const char *const names[]
+        = {"open", "rows", "top", "forward", "backward", "seek", "none"};
     return names[int(s)];
 }
 
@@ -216,8 +230,8 @@ Outcome walkEverything(FileSystem &fs,
             return {Step::Backward, st};
         for (std::uint64_t n = 0; !t.bof() && !t.eof(); ++n) {
             if (n > limit) {
-                ADD_FAILURE() << table << " " << tag << ": backward walk yields more than "
-                              << limit << " entries";
+                ADD_FAILURE() << table << " " << tag << ": backward walk yields more than " << limit
+                              << " entries";
                 return {Step::Backward, st};
             }
             if (!(st = t.skip(-1)))
@@ -250,9 +264,9 @@ struct Expect
 struct DamageCase
 {
     const char *what;
-    const char *fixture;  // folder copied from the fixtures
-    const char *table;    // the table opened
-    const char *damaged;  // the file damaged: the status must name it
+    const char *fixture; // folder copied from the fixtures
+    const char *table;   // the table opened
+    const char *damaged; // the file damaged: the status must name it
     std::function<Expect(const Folder &)> damage;
     Step step;              // the first call that meets the damage
     const char *message;    // in the status message
@@ -266,57 +280,161 @@ struct DamageCase
 // BenchJg.CDX: two tags of three levels.
 const DamageCase kCases[] = {
     // -- tables --
-    {"table cut inside its fixed header", "club1", "Jugador.DBF", "Jugador.DBF",
-     [](const Folder &f) { f.cut("Jugador.DBF", 20); return Expect{20}; },
-     Step::Open, "shorter than its header", "shorter than its header"},
-    {"table cut inside its field descriptors", "club1", "Jugador.DBF", "Jugador.DBF",
-     [](const Folder &f) { f.cut("Jugador.DBF", 100); return Expect{8}; },
-     Step::Open, "header length 258 runs past the end", "header length 258 runs past the end"},
-    {"table cut inside a row", "club1", "Jugador.DBF", "Jugador.DBF",
-     [](const Folder &f) { f.cut("Jugador.DBF", 258 + 5 * 65 + 20); return Expect{603}; },
-     Step::Open, "16 records need 1298", "16 records need 1298"},
-    {"record count larger than the file", "club1", "Jugador.DBF", "Jugador.DBF",
-     [](const Folder &f) { f.patchLe32("Jugador.DBF", 4, 1000); return Expect{1299}; },
-     Step::Open, "1000 records need", "1000 records need"},
-    {"header length past the end of the file", "club1", "Jugador.DBF", "Jugador.DBF",
-     [](const Folder &f) { f.patchLe16("Jugador.DBF", 8, 5000); return Expect{8}; },
-     Step::Open, "header length 5000 runs past the end", "header length 5000 runs past the end"},
-    {"header length shorter than its field descriptors", "club1", "Jugador.DBF", "Jugador.DBF",
-     [](const Folder &f) { f.patchLe16("Jugador.DBF", 8, 100); return Expect{96}; },
-     Step::Open, "before the field descriptor terminator", "before the field descriptor terminator"},
-    {"record length not matching the fields", "club1", "Jugador.DBF", "Jugador.DBF",
-     [](const Folder &f) { f.patchLe16("Jugador.DBF", 10, 64); return Expect{10}; },
-     Step::Open, "sum to 65 bytes but the record length is 64", "record length is 64"},
-    {"record length 0", "club1", "Jugador.DBF", "Jugador.DBF",
-     [](const Folder &f) { f.patchLe16("Jugador.DBF", 10, 0); return Expect{10}; },
-     Step::Open, "record length 0", "record length 0"},
+    {"table cut inside its fixed header",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.DBF",
+     [](const Folder &f) {
+         f.cut("Jugador.DBF", 20);
+         return Expect{20};
+     },
+     Step::Open,
+     "shorter than its header",
+     "shorter than its header"},
+    {"table cut inside its field descriptors",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.DBF",
+     [](const Folder &f) {
+         f.cut("Jugador.DBF", 100);
+         return Expect{8};
+     },
+     Step::Open,
+     "header length 258 runs past the end",
+     "header length 258 runs past the end"},
+    {"table cut inside a row",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.DBF",
+     [](const Folder &f) {
+         f.cut("Jugador.DBF", 258 + 5 * 65 + 20);
+         return Expect{603};
+     },
+     Step::Open,
+     "16 records need 1298",
+     "16 records need 1298"},
+    {"record count larger than the file",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.DBF",
+     [](const Folder &f) {
+         f.patchLe32("Jugador.DBF", 4, 1000);
+         return Expect{1299};
+     },
+     Step::Open,
+     "1000 records need",
+     "1000 records need"},
+    {"header length past the end of the file",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.DBF",
+     [](const Folder &f) {
+         f.patchLe16("Jugador.DBF", 8, 5000);
+         return Expect{8};
+     },
+     Step::Open,
+     "header length 5000 runs past the end",
+     "header length 5000 runs past the end"},
+    {"header length shorter than its field descriptors",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.DBF",
+     [](const Folder &f) {
+         f.patchLe16("Jugador.DBF", 8, 100);
+         return Expect{96};
+     },
+     Step::Open,
+     "before the field descriptor terminator",
+     "before the field descriptor terminator"},
+    {"record length not matching the fields",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.DBF",
+     [](const Folder &f) {
+         f.patchLe16("Jugador.DBF", 10, 64);
+         return Expect{10};
+     },
+     Step::Open,
+     "sum to 65 bytes but the record length is 64",
+     "record length is 64"},
+    {"record length 0",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.DBF",
+     [](const Folder &f) {
+         f.patchLe16("Jugador.DBF", 10, 0);
+         return Expect{10};
+     },
+     Step::Open,
+     "record length 0",
+     "record length 0"},
 
     // -- index pages --
-    {"leaf key count larger than the page", "club1", "Juegos.DBF", "Juegos.CDX",
+    {"leaf key count larger than the page",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patchLe16("Juegos.CDX", t.leaves[0] + 2, 500);
          return Expect{t.leaves[0] + 2};
      },
-     Step::Top, "leaf page key count 500 exceeds the page", "key count 500 exceeds the page"},
-    {"interior key count larger than the page", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Top,
+     "leaf page key count 500 exceeds the page",
+     "key count 500 exceeds the page"},
+    {"interior key count larger than the page",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patchLe16("Juegos.CDX", t.root + 2, 100);
          return Expect{t.root + 2};
      },
-     Step::Top, "interior page key count 100 exceeds the page", "key count 100 exceeds the page"},
-    {"directory key count larger than the page", "club1", "Juegos.DBF", "Juegos.CDX",
-     [](const Folder &f) { f.patchLe16("Juegos.CDX", 0x400 + 2, 300); return Expect{0x402}; },
-     Step::Open, "key count 300 exceeds the page", "key count 300 exceeds the page"},
-    {"child pointer past the end of the file", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Top,
+     "interior page key count 100 exceeds the page",
+     "key count 100 exceeds the page"},
+    {"directory key count larger than the page",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
+     [](const Folder &f) {
+         f.patchLe16("Juegos.CDX", 0x400 + 2, 300);
+         return Expect{0x402};
+     },
+     Step::Open,
+     "key count 300 exceeds the page",
+     "key count 300 exceeds the page"},
+    {"directory key length 9",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
+     [](const Folder &f) {
+         // With the free space the shorter keys leave, the directory page still decodes.
+         const Bytes b = readBytes(f / "Juegos.CDX");
+         f.patch("Juegos.CDX", 12, {9});
+         f.patchLe16("Juegos.CDX", 0x400 + 12, std::uint16_t(le16(b, 0x400 + 12) + 1));
+         return Expect{12};
+     },
+     Step::Open,
+     "directory key length 9 is not 10",
+     "directory key length 9 is not 10"},
+    {"child pointer past the end of the file",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patchBe32("Juegos.CDX", childField(t.root, t.keyLength, 0), 0x100000);
          return Expect{childField(t.root, t.keyLength, 0)};
      },
-     Step::Top, "past the end of the file", "outside the file"},
-    {"child pointer past the end, reached only by a seek", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Top,
+     "past the end of the file",
+     "outside the file"},
+    {"child pointer past the end, reached only by a seek",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          const Bytes b = readBytes(f / "Juegos.CDX");
@@ -325,142 +443,250 @@ const DamageCase kCases[] = {
          f.patchBe32("Juegos.CDX", childField(t.root, t.keyLength, 1), 0x100000);
          return Expect{childField(t.root, t.keyLength, 1), std::string(key, t.keyLength)};
      },
-     Step::Seek, "past the end of the file", "outside the file"},
-    {"child pointer not on a page boundary", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Seek,
+     "past the end of the file",
+     "outside the file"},
+    {"child pointer not on a page boundary",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patchBe32("Juegos.CDX", childField(t.root, t.keyLength, 0), t.leaves[0] + 1);
          return Expect{childField(t.root, t.keyLength, 0)};
      },
-     Step::Top, "invalid child", "invalid child"},
-    {"entry width byte 0", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Top,
+     "invalid child",
+     "invalid child"},
+    {"entry width byte 0",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patch("Juegos.CDX", t.leaves[0] + 23, {0});
          return Expect{t.leaves[0] + 20};
      },
-     Step::Top, "impossible entry widths", "impossible entry widths"},
-    {"entry width byte 9", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Top,
+     "impossible entry widths",
+     "impossible entry widths"},
+    {"entry width byte 9",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patch("Juegos.CDX", t.leaves[1] + 23, {9});
          return Expect{t.leaves[1] + 20};
      },
-     Step::Forward, "impossible entry widths", "impossible entry widths"},
-    {"free-space field that lies", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Forward,
+     "impossible entry widths",
+     "impossible entry widths"},
+    {"free-space field that lies",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          const Bytes b = readBytes(f / "Juegos.CDX");
          f.patchLe16("Juegos.CDX", t.leaves[0] + 12, std::uint16_t(le16(b, t.leaves[0] + 12) + 1));
          return Expect{t.leaves[0] + 12};
      },
-     Step::Top, "free-space field", "free-space field"},
-    {"sibling link not on a page boundary", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Top,
+     "free-space field",
+     "free-space field"},
+    {"sibling link not on a page boundary",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patchLe32("Juegos.CDX", t.leaves[0] + 8, t.leaves[1] + 3);
          return Expect{t.leaves[0] + 4};
      },
-     Step::Top, "invalid sibling link", "invalid sibling link"},
-    {"right link past the end of the file", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Top,
+     "invalid sibling link",
+     "invalid sibling link"},
+    {"right link past the end of the file",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patchLe32("Juegos.CDX", t.leaves[0] + 8, 0x7FFFFE00);
          return Expect{t.leaves[0] + 8};
      },
-     Step::Forward, "past the end of the file", "right sibling link 0x7FFFFE00"},
-    {"tag root pointer of 0", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Forward,
+     "past the end of the file",
+     "right sibling link 0x7FFFFE00"},
+    {"tag root pointer of 0",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patchLe32("Juegos.CDX", t.header, 0);
          return Expect{t.header};
      },
-     Step::Open, "root page offset is invalid", "root page offset is invalid"},
-    {"directory root pointer of 0", "club1", "Juegos.DBF", "Juegos.CDX",
-     [](const Folder &f) { f.patchLe32("Juegos.CDX", 0, 0); return Expect{0}; },
-     Step::Open, "root page offset is invalid", "root page offset is invalid"},
-    {"tag root past the end of the file", "club1", "Juegos.DBF", "Juegos.CDX",
+     Step::Open,
+     "root page offset is invalid",
+     "root page offset is invalid"},
+    {"directory root pointer of 0",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
+     [](const Folder &f) {
+         f.patchLe32("Juegos.CDX", 0, 0);
+         return Expect{0};
+     },
+     Step::Open,
+     "root page offset is invalid",
+     "root page offset is invalid"},
+    {"tag root past the end of the file",
+     "club1",
+     "Juegos.DBF",
+     "Juegos.CDX",
      [](const Folder &f) {
          const auto t = f.tag("Juegos.CDX", 0);
          f.patchLe32("Juegos.CDX", t.header, 0x100000);
          return Expect{t.header};
      },
-     Step::Open, "root lies past the end", "root lies past the end"},
+     Step::Open,
+     "root lies past the end",
+     "root lies past the end"},
 
     // -- memo --
-    {"memo pointer past the end of the memo file", "club1_fptstd", "Textos.DBF", "Textos.FPT",
+    {"memo pointer past the end of the memo file",
+     "club1_fptstd",
+     "Textos.DBF",
+     "Textos.FPT",
      [](const Folder &f) {
          f.patch("Textos.DBF", 98 + 21 + 11, {' ', ' ', ' ', ' ', ' ', '9', '9', '9', '9', '9'});
          return Expect{99999ull * 64};
      },
-     Step::Rows, "memo block 99999 lies past the end", "memo block 99999 lies past the end"},
-    {"memo pointer into the memo file's header", "club1_fptstd", "Textos.DBF", "Textos.FPT",
+     Step::Rows,
+     "memo block 99999 lies past the end",
+     "memo block 99999 lies past the end"},
+    {"memo pointer into the memo file's header",
+     "club1_fptstd",
+     "Textos.DBF",
+     "Textos.FPT",
      [](const Folder &f) {
          f.patch("Textos.DBF", 98 + 21 + 11, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '3'});
          return Expect{3 * 64};
      },
-     Step::Rows, "memo block 3 lies in the header", "memo block 3 lies in the header"},
-    {"memo pointer that is no number", "club1_fptstd", "Textos.DBF", "Textos.DBF",
+     Step::Rows,
+     "memo block 3 lies in the header",
+     "memo block 3 lies in the header"},
+    {"memo pointer that is no number",
+     "club1_fptstd",
+     "Textos.DBF",
+     "Textos.DBF",
      [](const Folder &f) {
          f.patch("Textos.DBF", 98 + 21 + 11, {' ', ' ', ' ', '1', '2', 'x', '4', '5', '6', '7'});
          return Expect{98 + 21 + 11};
      },
-     Step::Rows, "memo pointer of field TEXT is not a number", "is not a number"},
-    {"memo length running past the end", "club1_fptstd", "Textos.DBF", "Textos.FPT",
+     Step::Rows,
+     "memo pointer of field TEXT is not a number",
+     "is not a number"},
+    {"memo length running past the end",
+     "club1_fptstd",
+     "Textos.DBF",
+     "Textos.FPT",
      [](const Folder &f) {
          f.patchBe32("Textos.FPT", 512 + 4, 0x100000);
          return Expect{512 + 4};
      },
-     Step::Rows, "memo length 1048576 runs past the end", "memo length 1048576 runs past the end"},
-    {"memo block size 0", "club1_fptstd", "Textos.DBF", "Textos.FPT",
-     [](const Folder &f) { f.patch("Textos.FPT", 6, {0, 0}); return Expect{6}; },
-     Step::Open, "memo block size is 0", "memo block size is 0"},
+     Step::Rows,
+     "memo length 1048576 runs past the end",
+     "memo length 1048576 runs past the end"},
+    {"memo block size 0",
+     "club1_fptstd",
+     "Textos.DBF",
+     "Textos.FPT",
+     [](const Folder &f) {
+         f.patch("Textos.FPT", 6, {0, 0});
+         return Expect{6};
+     },
+     Step::Open,
+     "memo block size is 0",
+     "memo block size is 0"},
 
     // -- cycles, in a three-level tree --
-    {"leaf whose right link is itself", "big20k", "BenchJg.DBF", "BenchJg.CDX",
+    {"leaf whose right link is itself",
+     "big20k",
+     "BenchJg.DBF",
+     "BenchJg.CDX",
      [](const Folder &f) {
          const auto t = f.tag("BenchJg.CDX", 0);
          f.patchLe32("BenchJg.CDX", t.leaves[3] + 8, t.leaves[3]);
          return Expect{t.leaves[3]};
      },
-     Step::Forward, "own right sibling", "right sibling link"},
-    {"leaf whose right link goes back to an earlier leaf", "big20k", "BenchJg.DBF", "BenchJg.CDX",
+     Step::Forward,
+     "own right sibling",
+     "right sibling link"},
+    {"leaf whose right link goes back to an earlier leaf",
+     "big20k",
+     "BenchJg.DBF",
+     "BenchJg.CDX",
      [](const Folder &f) {
          const auto t = f.tag("BenchJg.CDX", 0);
          f.patchLe32("BenchJg.CDX", t.leaves[5] + 8, t.leaves[2]);
          return Expect{t.leaves[5]};
      },
-     Step::Forward, "out of order", "right sibling link"},
-    {"leaf whose left link is itself", "big20k", "BenchJg.DBF", "BenchJg.CDX",
+     Step::Forward,
+     "out of order",
+     "right sibling link"},
+    {"leaf whose left link is itself",
+     "big20k",
+     "BenchJg.DBF",
+     "BenchJg.CDX",
      [](const Folder &f) {
          const auto t = f.tag("BenchJg.CDX", 0);
          const auto page = t.leaves[t.leaves.size() - 3];
          f.patchLe32("BenchJg.CDX", page + 4, page);
          return Expect{page};
      },
-     Step::Backward, "own left sibling", "left sibling link"},
-    {"leaf whose left link goes forward to a later leaf", "big20k", "BenchJg.DBF", "BenchJg.CDX",
+     Step::Backward,
+     "own left sibling",
+     "left sibling link"},
+    {"leaf whose left link goes forward to a later leaf",
+     "big20k",
+     "BenchJg.DBF",
+     "BenchJg.CDX",
      [](const Folder &f) {
          const auto t = f.tag("BenchJg.CDX", 0);
          const auto page = t.leaves[t.leaves.size() - 4];
          f.patchLe32("BenchJg.CDX", page + 4, t.leaves.back());
          return Expect{page};
      },
-     Step::Backward, "out of order", "left sibling link"},
-    {"interior entry pointing back to the root", "big20k", "BenchJg.DBF", "BenchJg.CDX",
+     Step::Backward,
+     "out of order",
+     "left sibling link"},
+    {"interior entry pointing back to the root",
+     "big20k",
+     "BenchJg.DBF",
+     "BenchJg.CDX",
      [](const Folder &f) {
          const auto t = f.tag("BenchJg.CDX", 0);
          f.patchBe32("BenchJg.CDX", childField(t.children[0], t.keyLength, 0), t.root);
          return Expect{childField(t.children[0], t.keyLength, 0)};
      },
-     Step::Top, "points back to", "used twice"},
-    {"root entry pointing to the root itself", "big20k", "BenchJg.DBF", "BenchJg.CDX",
+     Step::Top,
+     "points back to",
+     "used twice"},
+    {"root entry pointing to the root itself",
+     "big20k",
+     "BenchJg.DBF",
+     "BenchJg.CDX",
      [](const Folder &f) {
          const auto t = f.tag("BenchJg.CDX", 0);
          f.patchBe32("BenchJg.CDX", childField(t.root, t.keyLength, 0), t.root);
          return Expect{childField(t.root, t.keyLength, 0)};
      },
-     Step::Top, "points back to", "used twice"},
+     Step::Top,
+     "points back to",
+     "used twice"},
 };
 
 void PrintTo(const DamageCase &c, std::ostream *os)
@@ -607,8 +833,11 @@ std::vector<std::uint64_t> flipPositions(std::uint64_t size, int count, bool pag
 }
 
 // Flips one byte of `file`, then reads everything; only a Status and an end are required.
-void flipAndWalk(const Loaded &l, const std::string &base, const std::string &file,
-                 std::uint64_t position, int trial)
+void flipAndWalk(const Loaded &l,
+                 const std::string &base,
+                 const std::string &file,
+                 std::uint64_t position,
+                 int trial)
 {
     static const std::uint8_t kMasks[] = {0xFF, 0x01, 0x80, 0x10, 0x7F, 0x04, 0x40, 0x02};
     Loaded damaged = l;
@@ -649,9 +878,8 @@ TEST(TableDamageSweep, ByteFlipsInIndexesEndInAStatus)
     for (const auto &t : kIndexed) {
         const Loaded l = load(t);
         const std::string cdx = std::string(t.base) + ".CDX";
-        const auto it = std::find_if(l.files.begin(), l.files.end(), [&](const auto &f) {
-            return f.first == cdx;
-        });
+        const auto it = std::find_if(
+            l.files.begin(), l.files.end(), [&](const auto &f) { return f.first == cdx; });
         ASSERT_NE(it, l.files.end());
         // The big tree takes long to walk: fewer trials, on page headers mostly.
         const bool big = it->second.size() > 64 * 1024;
