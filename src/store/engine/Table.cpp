@@ -679,7 +679,8 @@ Status Table::skip(std::int64_t count)
                 if (!m_entryValid) {
                     // Positioned by record number: find this row's entry in the tag.
                     TagState &ts = *m_tags[m_order];
-                    if (!ts.key)
+                    // An expression that gives keys of another length no longer fits the tag.
+                    if (!ts.key || ts.key->keyLength() != m_index->tag(m_order).header.keyLength)
                         return ts.error;
                     e.key = ts.key->evaluateKey(m_record);
                     e.recno = m_recno;
@@ -754,6 +755,11 @@ Result<bool> Table::seekDate(const Date &value, const SeekOptions &options)
 
 Result<bool> Table::seekKey(const std::string &key, const SeekOptions &options)
 {
+    if (int(key.size()) > m_index->tag(m_order).header.keyLength) {
+        // A numeric or date key of 8 bytes: the expression no longer fits the tag.
+        const Status &error = m_tags[m_order]->error;
+        return error.isOk() ? Status::invalidArgument("key longer than the tag's keys") : error;
+    }
     STORE_RETURN_IF_ERROR(flush());
     STORE_RETURN_IF_ERROR(refreshCount());
     m_bof = false;
