@@ -141,12 +141,12 @@ private:
 };
 
 // The calls a reader makes, in the order the walk below makes them.
-enum class Step { Open, Rows, Top, Forward, Backward, Seek, None };
+enum class Step { Open, Rows, Top, Forward, Backward, Seek, FromRow, None };
 
 const char *stepName(Step s)
 {
     static const char *const names[]
-        = {"open", "rows", "top", "forward", "backward", "seek", "none"};
+        = {"open", "rows", "top", "forward", "backward", "seek", "from row", "none"};
     return names[int(s)];
 }
 
@@ -237,14 +237,20 @@ Outcome walkEverything(FileSystem &fs,
             if (!(st = t.skip(-1)))
                 return {Step::Backward, st};
         }
+        // A seek of the wrong kind for the tag is InvalidArgument, which is no damage.
+        std::vector<Result<bool>> seeks;
         for (const std::string &probe : probes) {
-            auto found = t.seek(probe);
-            if (!found && !found.status().isInvalidArgument())
-                return {Step::Seek, found.status()};
-            auto soft = t.seek(probe, {.soft = true, .last = true});
-            if (!soft && !soft.status().isInvalidArgument())
-                return {Step::Seek, soft.status()};
+            seeks.push_back(t.seek(probe));
+            seeks.push_back(t.seek(probe, {.soft = true, .last = true}));
         }
+        seeks.push_back(t.seekNumber(0, {.soft = true}));
+        seeks.push_back(t.seekDate(Date::fromYmd(2000, 1, 1), {.soft = true}));
+        for (const auto &r : seeks)
+            if (!r && !r.status().isInvalidArgument())
+                return {Step::Seek, r.status()};
+        // Positioned by record number, a step in the tag starts from the row's own key.
+        if (!(st = t.goTo(std::max<std::uint32_t>(1, *count / 2))) || !(st = t.skip(1)))
+            return {Step::FromRow, st};
     }
     return {};
 }
@@ -555,6 +561,32 @@ const DamageCase kCases[] = {
      "root lies past the end",
      "root lies past the end"},
 
+    // -- a table changed under its index --
+    {"field widened under a tag",
+     "club1",
+     "Jugador.DBF",
+     "Jugador.CDX",
+     [](const Folder &f) {
+         // INIC C(4) -> C(5), NOMB C(30) -> C(29): the rows keep their length.
+         f.patch("Jugador.DBF", 32 + 16, {5});
+         f.patch("Jugador.DBF", 64 + 16, {29});
+         return Expect{f.tag("Jugador.CDX", 0).header + 12};
+     },
+     Step::FromRow,
+     "has key length 5 but its expression Stat+Inic gives 6",
+     "has key length 5"},
+    {"field type changed under a tag",
+     "club1",
+     "Concepto.DBF",
+     "Concepto.CDX",
+     [](const Folder &f) {
+         f.patch("Concepto.DBF", 32 + 11, {'N'}); // CLVE C(3) -> N(3): keys of 8 bytes
+         return Expect{f.tag("Concepto.CDX", 0).header + 12};
+     },
+     Step::Seek,
+     "has key length 3 but its expression CLVE gives 8",
+     "has key length 3"},
+
     // -- memo --
     {"memo pointer past the end of the memo file",
      "club1_fptstd",
@@ -726,7 +758,7 @@ TEST_P(TableDamage, FirstCallToMeetTheDamageReportsCorruptionAtItsOffset)
         probes.insert(probes.begin(), expect.probe);
 
     const Outcome out = walkEverything(FileSystem::native(), (folder / c.table).string(), probes);
-    EXPECT_EQ(stepName(out.step), stepName(c.step)) << out.status.toString();
+    EXPECT_EQ(std::string(stepName(out.step)), stepName(c.step)) << out.status.toString();
     EXPECT_TRUE(out.status.isCorruption()) << out.status.toString();
     EXPECT_EQ(fs::path(out.status.file()).filename(), c.damaged) << out.status.toString();
     EXPECT_EQ(out.status.offset(), expect.offset) << out.status.toString();
