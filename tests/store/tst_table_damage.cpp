@@ -156,12 +156,7 @@ struct Outcome
     Status status;
 };
 
-// Bounds for the walks: no tag can hold more entries than its file has room for.
-struct Limits
-{
-    std::uint64_t entries = 0;
-};
-
+// No tag can hold more entries than its index file has room for.
 std::uint64_t entryLimit(FileSystem &fs, const std::string &cdxPath)
 {
     auto file = fs.open(cdxPath, FileSystem::OpenMode::ReadOnly);
@@ -172,8 +167,9 @@ std::uint64_t entryLimit(FileSystem &fs, const std::string &cdxPath)
 }
 
 // Opens `table` and reads everything a program can: every row and memo in record order,
-// then every tag from the top, to the end, back from the bottom, and a seek for each probe.
-// Stops at the first failure. Every loop is bounded; a walk beyond the bound fails the test.
+// then every tag from the top, to the end, back from the bottom, seeks of each kind, and a
+// step from a row found by number. Stops at the first failure. Every loop is bounded; a walk
+// beyond the bound fails the test.
 Outcome walkEverything(FileSystem &fs,
                        const std::string &table,
                        const std::vector<std::string> &probes,
