@@ -1,10 +1,11 @@
-// Writes extra seeds for fuzz_cdx into the folder given: indexes over the fixture tables with
-// the kinds of tags the fixtures lack (numeric, date, logical, descending, FOR, a 240-byte
-// key that makes a deep tree, a directory of many tags), so that the fuzzer starts there.
+// Writes extra seeds: for fuzz_cdx indexes over the fixture tables with the kinds of tags the
+// fixtures lack (numeric, date, logical, descending, FOR, a 240-byte key that makes a deep
+// tree, a directory of many tags); for fuzz_dbf a VFP table. The fuzzers start there too.
 
 #include "FuzzSupport.h"
 
 #include "store/engine/Table.h"
+#include "store/format/DbfFormat.h"
 
 #include <cstdio>
 #include <fstream>
@@ -59,16 +60,47 @@ bool writeIndex(const std::string &table,
     return bool(out);
 }
 
+// The plain-memo Textos table as a VFP table (0x30, backlink area, 4-byte binary memo
+// pointers into the same memo file): a kind of table the fixtures lack, for fuzz_dbf.
+bool writeVfpTextos(const std::string &outPath)
+{
+    const Bytes &plain = fixture("club1_fptstd/Textos.DBF");
+    auto old = decodeDbfHeader(plain, plain.size(), "Textos.DBF");
+    if (!old)
+        return false;
+    DbfHeader h;
+    h.version = 0x30;
+    h.updateYear = 26;
+    h.updateMonth = 1;
+    h.updateDay = 1;
+    h.recordCount = old->recordCount;
+    h.fields = old->fields;
+    h.fields[1].length = 4; // TEXT M(10) -> M(4)
+    Bytes out = encodeDbfHeader(h);
+    for (std::uint32_t r = 0; r < old->recordCount; ++r) {
+        const std::uint8_t *row = plain.data() + old->headerLength + r * old->recordLength;
+        out.insert(out.end(), row, row + 11); // deletion flag and CLAV
+        const auto block
+            = decodeMemoPointer(std::string_view(reinterpret_cast<const char *>(row) + 11, 10));
+        const std::string pointer = encodeMemoPointer(block.value_or(0), 4);
+        out.insert(out.end(), pointer.begin(), pointer.end());
+    }
+    out.push_back(kDbfEndOfFile);
+    std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(out.data()), std::streamsize(out.size()));
+    return bool(file);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-fuzz-seeds FOLDER\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make-fuzz-seeds CDX-FOLDER DBF-FOLDER\n");
         return 2;
     }
     const std::string dir = argv[1];
-    bool ok = true;
+    bool ok = writeVfpTextos(std::string(argv[2]) + "/gen-Textos-vfp.DBF");
     // Juegos: FECH D, JUG1..JUG4 C(4), JSDT N(1), JUST L, IMGA N(6), IMPE N(6); 354 rows.
     ok &= writeIndex("club1/Juegos", {{"FECHA", "FECH", "", false}}, dir + "/gen-Juegos-date.CDX");
     ok &= writeIndex(
