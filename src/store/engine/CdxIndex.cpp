@@ -130,6 +130,12 @@ Status CdxIndex::loadDirectory()
         return dirHeader.status();
     if (dirHeader->root >= m_fileEnd)
         return Status::corruption(path(), 0, "index directory root lies past the end of the file");
+    // Tag names are read as 10-byte keys.
+    if (dirHeader->keyLength != 10)
+        return Status::corruption(path(),
+                                  12,
+                                  "tag directory key length " + std::to_string(dirHeader->keyLength)
+                                      + " is not 10");
     m_directory = std::make_unique<Tree>();
     m_directory->headerOffset = 0;
     m_directory->header = *dirHeader;
@@ -498,6 +504,7 @@ Status CdxIndex::lowerBound(
     if (path)
         path->clear();
     page = tree.header.root;
+    std::uint32_t visited[kMaxDepth];
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         CachedNode *n = nullptr;
         STORE_RETURN_IF_ERROR(node(tree, page, n));
@@ -522,7 +529,19 @@ Status CdxIndex::lowerBound(
         const int child = std::min(lo, int(nd.size()) - 1);
         if (path)
             path->push_back({page, child});
-        page = nd.children[child];
+        // A child pointer is damage when it leaves the file or leads back up the path.
+        const std::uint32_t down = nd.children[child];
+        const std::uint64_t field = std::uint64_t(page) + 12
+                                    + std::uint64_t(child) * (tree.keyLength() + 8)
+                                    + tree.keyLength() + 4;
+        if (std::uint64_t(down) + kCdxPageSize > m_fileEnd)
+            return Status::corruption(
+                this->path(), field, "interior page points past the end of the file");
+        visited[depth] = page;
+        if (std::find(visited, visited + depth + 1, down) != visited + depth + 1)
+            return Status::corruption(
+                this->path(), field, "interior page points back to page " + pageText(down));
+        page = down;
     }
     return Status::corruption(
         this->path(), tree.headerOffset, "index tree is deeper than any real index (a cycle?)");
@@ -546,6 +565,10 @@ Status CdxIndex::stepNext(Tree &tree, std::uint32_t &page, int &index, bool &fou
         }
         if (right == page)
             return Status::corruption(path(), page, "index page is its own right sibling");
+        if (std::uint64_t(right) + kCdxPageSize > m_fileEnd)
+            return Status::corruption(path(),
+                                      std::uint64_t(page) + 8,
+                                      "right sibling link points past the end of the file");
         STORE_RETURN_IF_ERROR(node(tree, right, n));
         if (!n->node.isLeaf())
             return Status::corruption(path(), right, "leaf's right sibling is not a leaf");
@@ -577,6 +600,10 @@ Status CdxIndex::stepPrev(Tree &tree, std::uint32_t &page, int &index, bool &fou
         }
         if (left == page)
             return Status::corruption(path(), page, "index page is its own left sibling");
+        if (std::uint64_t(left) + kCdxPageSize > m_fileEnd)
+            return Status::corruption(path(),
+                                      std::uint64_t(page) + 4,
+                                      "left sibling link points past the end of the file");
         STORE_RETURN_IF_ERROR(node(tree, left, n));
         if (!n->node.isLeaf())
             return Status::corruption(path(), left, "leaf's left sibling is not a leaf");
@@ -660,6 +687,25 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
     return Status::ok();
 }
 
+// A walk moves strictly forward (backward) in (key, recno) order. A damaged link that leads
+// back over entries already given would make it endless: corruption, at the page it left.
+static Status checkStep(const std::string &file,
+                        const CdxNode &to,
+                        std::uint32_t toPage,
+                        int index,
+                        const CdxIndex::Entry &from,
+                        bool forward)
+{
+    const int c = std::memcmp(to.key(index), from.key.data(), to.keyLength);
+    const std::uint32_t recno = to.recnos[index];
+    if (forward ? c > 0 || (c == 0 && recno > from.recno) : c < 0 || (c == 0 && recno < from.recno))
+        return Status::ok();
+    return Status::corruption(file,
+                              from.page,
+                              "index keys out of order from page " + pageText(from.page) + " to "
+                                  + pageText(toPage) + " (a cycle in the sibling links?)");
+}
+
 Status CdxIndex::next(int tag, Entry &cur, bool &found)
 {
     Tree &tree = treeOf(tag);
@@ -678,9 +724,12 @@ Status CdxIndex::next(int tag, Entry &cur, bool &found)
             STORE_RETURN_IF_ERROR(stepNext(tree, page, index, found));
         }
     }
-    if (found)
-        return fillEntry(tree, page, index, cur);
-    return Status::ok();
+    if (!found)
+        return Status::ok();
+    CachedNode *n = nullptr;
+    STORE_RETURN_IF_ERROR(node(tree, page, n));
+    STORE_RETURN_IF_ERROR(checkStep(path(), n->node, page, index, cur, true));
+    return fillEntry(tree, page, index, cur);
 }
 
 Status CdxIndex::prev(int tag, Entry &cur, bool &found)
@@ -691,9 +740,12 @@ Status CdxIndex::prev(int tag, Entry &cur, bool &found)
     std::uint32_t page = cur.page;
     int index = cur.index;
     STORE_RETURN_IF_ERROR(stepPrev(tree, page, index, found));
-    if (found)
-        return fillEntry(tree, page, index, cur);
-    return Status::ok();
+    if (!found)
+        return Status::ok();
+    CachedNode *n = nullptr;
+    STORE_RETURN_IF_ERROR(node(tree, page, n));
+    STORE_RETURN_IF_ERROR(checkStep(path(), n->node, page, index, cur, false));
+    return fillEntry(tree, page, index, cur);
 }
 
 Status CdxIndex::seekFirst(

@@ -236,8 +236,7 @@ Status Table::readHeader()
         return length.status();
     std::vector<std::uint8_t> bytes(*length);
     STORE_RETURN_IF_ERROR(m_file->read(0, bytes.data(), bytes.size(), &got));
-    if (got < bytes.size())
-        return Status::corruption(m_path, got, "table file ends inside its header");
+    bytes.resize(got); // a header length past the end is judged below, at its own offset
     auto size = m_file->size();
     if (!size)
         return size.status();
@@ -671,7 +670,8 @@ Status Table::skip(std::int64_t count)
                 if (!m_entryValid) {
                     // Positioned by record number: find this row's entry in the tag.
                     TagState &ts = *m_tags[m_order];
-                    if (!ts.key)
+                    // An expression that gives keys of another length no longer fits the tag.
+                    if (!ts.key || ts.key->keyLength() != m_index->tag(m_order).header.keyLength)
                         return ts.error;
                     e.key = ts.key->evaluateKey(m_record);
                     e.recno = m_recno;
@@ -746,6 +746,11 @@ Result<bool> Table::seekDate(const Date &value, const SeekOptions &options)
 
 Result<bool> Table::seekKey(const std::string &key, const SeekOptions &options)
 {
+    if (int(key.size()) > m_index->tag(m_order).header.keyLength) {
+        // A numeric or date key of 8 bytes: the expression no longer fits the tag.
+        const Status &error = m_tags[m_order]->error;
+        return error.isOk() ? Status::invalidArgument("key longer than the tag's keys") : error;
+    }
     STORE_RETURN_IF_ERROR(flush());
     STORE_RETURN_IF_ERROR(refreshCount());
     m_bof = false;
@@ -1764,9 +1769,31 @@ Status Table::verify(std::vector<std::string> &problems)
 {
     STORE_RETURN_IF_ERROR(flush());
     STORE_RETURN_IF_ERROR(writeAppends());
+    STORE_RETURN_IF_ERROR(refreshCount());
+    if (m_memo) {
+        // Every memo a row points at must be readable.
+        std::vector<std::uint8_t> row;
+        for (std::uint32_t r = 1; r <= m_header.recordCount; ++r) {
+            STORE_RETURN_IF_ERROR(readRecord(r, row));
+            for (const FieldDef &f : m_header.fields) {
+                if (f.type != 'M')
+                    continue;
+                const std::string label
+                    = m_path + ": row " + std::to_string(r) + " field " + f.name;
+                auto block = decodeMemoPointer(std::string_view(
+                    reinterpret_cast<const char *>(row.data()) + f.offset, f.length));
+                if (!block) {
+                    problems.push_back(label + ": memo pointer is not a number");
+                    continue;
+                }
+                auto memo = m_memo->read(*block);
+                if (!memo)
+                    problems.push_back(label + ": " + memo.status().toString());
+            }
+        }
+    }
     if (!m_index)
         return Status::ok();
-    STORE_RETURN_IF_ERROR(refreshCount());
     STORE_RETURN_IF_ERROR(m_index->beginRead());
     Status st = [&]() -> Status {
         const std::size_t before = problems.size();

@@ -183,7 +183,7 @@ public:
     Status appendFrom(Table &source);
 
     // Structural check of the index plus one entry per row with the key its expression
-    // gives. One line per problem.
+    // gives, and every memo a row points at readable. One line per problem.
     Status verify(std::vector<std::string> &problems);
 
 private:
