@@ -16,7 +16,8 @@ protected:
     void SetUp() override
     {
         const std::string p = (m_dir.path() / "Games.DBF").string();
-        ASSERT_TRUE(Table::create(FileSystem::native(), p,
+        ASSERT_TRUE(Table::create(FileSystem::native(),
+                                  p,
                                   {{"FECH", 'D', 8, 0}, {"JUG1", 'C', 4, 0}, {"IMGA", 'N', 6, 0}}));
         TableOpenOptions o;
         o.exclusive = true;
@@ -29,8 +30,12 @@ protected:
             int day;
             const char *who;
             double amount;
-        } rows[] = {{5, "CCC", 300}, {1, "AAA", -50}, {3, "EEE", 100}, {1, "BBB", 100},
-                    {9, "DDD", 0},   {3, "AAA", 700}};
+        } rows[] = {{5, "CCC", 300},
+                    {1, "AAA", -50},
+                    {3, "EEE", 100},
+                    {1, "BBB", 100},
+                    {9, "DDD", 0},
+                    {3, "AAA", 700}};
         for (const auto &r : rows) {
             ASSERT_TRUE(m_table->appendBlank());
             ASSERT_TRUE(m_table->setDate(0, Date::fromYmd(2024, 3, r.day)));

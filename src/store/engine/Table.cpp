@@ -252,7 +252,11 @@ Status Table::refreshCount()
     if (!isShared())
         return Status::ok();
     std::uint8_t fixed[8];
-    STORE_RETURN_IF_ERROR(m_file->readExact(0, fixed, 8));
+    const auto view = m_file->mapping(sizeof fixed);
+    if (view.size() >= sizeof fixed)
+        std::memcpy(fixed, view.data(), sizeof fixed);
+    else
+        STORE_RETURN_IF_ERROR(m_file->readExact(0, fixed, 8));
     const std::uint32_t count = std::uint32_t(fixed[4]) | std::uint32_t(fixed[5]) << 8
                                 | std::uint32_t(fixed[6]) << 16 | std::uint32_t(fixed[7]) << 24;
     m_header.updateYear = fixed[1];
@@ -523,7 +527,13 @@ Status Table::positionOnEntry(const CdxIndex::Entry &entry)
                                           + std::to_string(m_header.recordCount));
     }
     STORE_RETURN_IF_ERROR(load(entry.recno));
-    m_entry = entry;
+    if (&entry != &m_entry) {
+        m_entry.key.assign(entry.key); // keeps the buffer it has
+        m_entry.recno = entry.recno;
+        m_entry.page = entry.page;
+        m_entry.index = entry.index;
+        m_entry.generation = entry.generation;
+    }
     m_entryValid = true;
     return Status::ok();
 }
@@ -658,8 +668,8 @@ Status Table::skip(std::int64_t count)
         const bool desc = tagDescending();
         const bool physicalForward = forward != desc;
         m_bof = false;
+        CdxIndex::Entry e; // reused across steps: its key keeps its buffer
         while (steps-- > 0) {
-            CdxIndex::Entry e;
             bool ok = false;
             if (m_eof) {
                 if (forward)
@@ -1413,23 +1423,16 @@ Status Table::buildTag(int,
     // Rows are read in large slices.
     const std::size_t perSlice = std::max<std::size_t>(1, (1u << 20) / m_header.recordLength);
     std::vector<std::uint8_t> slice;
-    const std::uint64_t end = recordOffset(count + 1);
-    const auto view = count ? m_file->mapping(end) : std::span<const std::uint8_t>();
+    // Read in slices rather than through the map: the whole table mapped at once would
+    // count towards the memory the build holds.
     for (std::uint32_t first = 1; first <= count; first += std::uint32_t(perSlice)) {
         const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(perSlice, count - first + 1));
-        const std::uint8_t *rows = nullptr;
-        if (view.size() >= end) {
-            rows = view.data() + recordOffset(first);
-        } else {
-            slice.resize(std::size_t(n) * m_header.recordLength);
-            std::size_t got = 0;
-            STORE_RETURN_IF_ERROR(
-                m_file->read(recordOffset(first), slice.data(), slice.size(), &got));
-            if (got != slice.size())
-                return Status::corruption(
-                    m_path, recordOffset(first) + got, "table rows cut short");
-            rows = slice.data();
-        }
+        slice.resize(std::size_t(n) * m_header.recordLength);
+        std::size_t got = 0;
+        STORE_RETURN_IF_ERROR(m_file->read(recordOffset(first), slice.data(), slice.size(), &got));
+        if (got != slice.size())
+            return Status::corruption(m_path, recordOffset(first) + got, "table rows cut short");
+        const std::uint8_t *rows = slice.data();
         for (std::uint32_t i = 0; i < n; ++i) {
             std::span<const std::uint8_t> row(rows + std::size_t(i) * m_header.recordLength,
                                               m_header.recordLength);
