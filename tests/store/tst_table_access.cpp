@@ -325,3 +325,50 @@ TEST_F(TableAccess, TheMarkerOfACopyWorkingAlone)
     EXPECT_EQ(check(), 10); // no marker: free
     EXPECT_EQ(currentArea(), before);
 }
+
+TEST_F(TableAccess, AnInstallationWithOtherWidthsIsReadAndWritten)
+{
+    // An older installation may have made its fields wider or narrower than ours.
+    namespace fs = std::filesystem;
+    fs::remove(m_dir / "Jugador.DBF");
+    fs::remove(m_dir / "Jugador.CDX");
+    const std::string path = (m_dir / "Jugador.DBF").string();
+    ASSERT_TRUE(Table::create(FileSystem::native(),
+                              path,
+                              {{"INIC", 'C', 4, 0},
+                               {"NOMB", 'C', 40, 0},
+                               {"STAT", 'C', 1, 0},
+                               {"SEAS", 'N', 8, 0},
+                               {"FULS", 'D', 8, 0},
+                               {"PUGA", 'N', 10, 0},
+                               {"RATI", 'N', 12, 4}}));
+    {
+        TableOpenOptions o;
+        o.exclusive = true;
+        auto t = Table::open(FileSystem::native(), path, o);
+        ASSERT_TRUE(t.isOk());
+        ASSERT_TRUE((*t)->createTag("STAT", "Stat+Inic"));
+        ASSERT_TRUE((*t)->createTag("INIC", "Inic"));
+    }
+    testsupport::ScriptedMessages none;
+    auto alias = ABREARCHIVO("Jugador");
+    ASSERT_TRUE(alias.isOk());
+    Table *t = area(*alias);
+    ASSERT_TRUE(LOCKR(1, 0));
+    ASSERT_TRUE(LOCKR(1));
+    ASSERT_TRUE(t->setString(t->fieldIndex("INIC"), "LARG"));
+    ASSERT_TRUE(t->setString(t->fieldIndex("NOMB"), std::string(38, 'n')));
+    ASSERT_TRUE(t->setNumber(t->fieldIndex("RATI"), 1234.5678));
+    ASSERT_TRUE(t->setNumber(t->fieldIndex("PUGA"), -1234567));
+    ASSERT_TRUE(LOCKR(0));
+    CIERRA();
+    alias = ABREARCHIVO("Jugador");
+    ASSERT_TRUE(alias.isOk());
+    t = area(*alias);
+    auto found = t->seek("LARG");
+    ASSERT_TRUE(found.isOk());
+    ASSERT_TRUE(*found);
+    EXPECT_EQ(t->getTrimmed(t->fieldIndex("NOMB")), std::string(38, 'n'));
+    EXPECT_DOUBLE_EQ(t->getNumber(t->fieldIndex("RATI")), 1234.5678);
+    EXPECT_EQ(t->getNumber(t->fieldIndex("PUGA")), -1234567);
+}
