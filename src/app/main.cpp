@@ -14,7 +14,6 @@ int main(int argc, char *argv[])
     ui::selectMediaBackend();
     shell::Application app(argc, argv);
     QApplication::setApplicationName("Zarvendo");
-    QApplication::setOrganizationName("Zarvendo");
     shell::MessageBoxes boxes;
     shell::setMessages(&boxes);
     shell::installModules();
