@@ -151,7 +151,7 @@ const QList<Button> kButtons = {
 // A blank installation in a temporary folder, made the session's installation.
 struct Installation
 {
-    Installation()
+    explicit Installation(bool versionStarted = true)
     {
         const auto st = store::createBlankInstallation(dir.path().string(),
                                                        resources::installationPictures());
@@ -160,7 +160,8 @@ struct Installation
         shell::Session::instance().start(
             dir.path().string(), store::Date::fromYmd(2010, 12, 31), std::nullopt);
         shell::modules() = {};
-        shell::markVersionStarted();
+        if (versionStarted)
+            shell::markVersionStarted();
     }
     ~Installation() { store::CIERRA(); }
 
@@ -445,6 +446,27 @@ private slots:
         window.show();
         QTest::qWait(50);
         QVERIFY(window.isVisible());
+    }
+
+    void importIsOfferedOnceAVersionPerFolder()
+    {
+        Installation installation(false);
+        installation.setClubName("Los Primos");
+        installation.addPlayers({"ABCD", "EFGH", "IJKL"});
+        int imports = 0;
+        shell::modules().DEF_VERSION = [&imports] {
+            ++imports;
+            return false;
+        };
+        ScriptedMessages none;
+        for (int start = 0; start < 2; ++start) {
+            shell::MainWindow window;
+            window.show();
+            QTest::qWait(50);
+            QVERIFY(window.isVisible());
+        }
+        QCOMPARE(imports, 1);
+        shell::modules() = {};
     }
 
     void cancellingTheClubNameKeepsIt()
