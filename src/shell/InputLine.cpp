@@ -41,9 +41,8 @@ InputLine::InputLine(const QString &title,
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::optional<QString> InputLine::ask(const QString &title,
-                                      const QString &prompt,
-                                      const QString &text)
+std::optional<QString>
+InputLine::ask(const QString &title, const QString &prompt, const QString &text)
 {
     InputLine dialog(title, prompt, text);
     if (dialog.exec() != QDialog::Accepted)

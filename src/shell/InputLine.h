@@ -24,9 +24,8 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
 
-    static std::optional<QString> ask(const QString &title,
-                                      const QString &prompt,
-                                      const QString &text);
+    static std::optional<QString>
+    ask(const QString &title, const QString &prompt, const QString &text);
 
 private:
     QLineEdit *m_field = nullptr;
