@@ -1,21 +1,569 @@
+#include "resources/Pictures.h"
+#include "shell/InputLine.h"
 #include "shell/MainWindow.h"
+#include "shell/Modules.h"
+#include "shell/Startup.h"
+#include "shell/core/Fault.h"
+#include "shell/core/Session.h"
+#include "store/Schema.h"
+#include "store/TableAccess.h"
+#include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
+#include "support/ScriptedMessages.h"
+#include "support/TempDir.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using testsupport::ScriptedMessages;
+
+namespace {
+
+const std::string kWelcome
+    = "¡HOLA! Veo que estas estrenando el sistema asi que a continuacion te\r\nsolicitare que "
+      "definas los datos minimos para trabajarlo de inmediato.\r\n\r\n En 1er lugar te pedire "
+      "me proporciones tu nombre o el de tu club de\r\ndomino el cual aparecera en los "
+      "reportes. No debes dejarlo en blanco\r\nya que de ser asi te lo seguire "
+      "preguntando.\r\n\r\n Posteriormente lo podras modificar en el modulo:\r\nDefinir->Nombre "
+      "del club\r\n\r\n En cualquier momento puedes oprimir la tecla [F1]\r\npara recibir ayuda "
+      "sobre el tema correspondiente";
+const std::string kPlayers
+    = " Seguramente tienes un grupo de amigos con quienes acostumbras\r\njugar frecuentemente "
+      "domino. Es importante dar de alta al menos\r\na 4 para que el sistema les lleve sus "
+      "estadisticas. A continuacion\r\nte mostrare una lista, ya viene dado de alta el jugador "
+      "\"XXXX\" que\r\ncorrespondera a jugadores de quienes no te interese llevar "
+      "sus\r\nestadisticas individuales.\r\n\r\n Para agregar de clic en el boton de [Agregar] "
+      "y posteriormente\r\nda sus iniciales, su nombre y en \"Clave corta\" un numero "
+      "del\r\n1 al 9 a los mas frecuentes para facilitar despues su captura.\r\nAl terminar da "
+      "clic en el boton de [Salir].\r\n\r\n Posteriormente podras editarlos o agregar mas en el "
+      "modulo:\r\nActualizar->Jugadores\r\n\r\n En cualquier momento puedes oprimir la tecla "
+      "[F1]\r\npara recibir ayuda sobre el tema correspondiente";
+const std::string kStakes
+    = " Si para darle \"sabor\" al juego acostumbras apostar, define\r\nlos importes para que el "
+      "sistema te lleve las cuentas de la\r\nreunion.\r\n\r\n Posteriormente podras modificar "
+      "las cuotas en el modulo:\r\nActualizar->Cuotas de juegos\r\n\r\n En cualquier momento "
+      "puedes oprimir la tecla [F1]\r\npara recibir ayuda sobre el tema correspondiente";
+const std::string kEnd
+    = " Si ya personalisaste el sistema con un nombre, registraste\r\nal menos a 4 jugadores y "
+      "en su caso definiste las cuotas\r\nde apuestas, estas listo para capturar los juegos "
+      "de\r\nreuniones pasadas o de las futuras.\r\n\r\n Para hacerlo podras dar clic en el 3er "
+      "boton de la ventana\r\nprincipal o bien entrar al modulo:\r\nActualizar->Capturar/Editar "
+      "juegos\r\n\r\n En cualquier momento puedes oprimir la tecla [F1]\r\npara recibir ayuda "
+      "sobre el tema correspondiente\r\n\r\n Abandonare el sistema y cuando lo inicies de nuevo "
+      "podras\r\ncomenzar a trabajarlo.";
+
+// One entry of a menu as the user sees it: "-" is a separator.
+struct Entry
+{
+    QString text, prompt;
+    bool enabledWithoutModules = false;
+};
+struct Menu
+{
+    QString title;
+    QList<Entry> entries;
+};
+
+const QList<Menu> kMenus = {
+    {"&Actualizar",
+     {{"&Jugadores", "Actualizar/Consultar jugadores"},
+      {"C&uotas de juegos", "Actualizar cuotas a cobrar/pagar por los jugadores en los juegos"},
+      {"C&onceptos de consumos",
+       "Actualizar los tipos de conceptos (gastos) que se generan durante los juegos"},
+      {"-", ""},
+      {"&Capturar/Editar juegos", "Capturar/Editar juegos de una reunion"},
+      {"-", ""},
+      {"&Salir      Alt+F4", "Abandonar este sistema", true}}},
+    {"&Torneos", {{"&Torneo largo", "Todos contra todos"}}},
+    {"&Reportes",
+     {{"&Resumen X jugador", "Resumen de estadisticas por jugador y pareja"},
+      {"&Grafica de Desempeño", "Estadisticas graficadas por jugador"},
+      {"De &Juegos", "Lista de juegos analizados por jugador y parejas"},
+      {"-", ""},
+      {"&Cuentas del club", "Ingresos y Egresos del club"},
+      {"-", ""},
+      {"&Imprimir hojas llevar las cuentas",
+       "Imprime hojas para apuntar el desarrollo de los juegos y las cuentas"}}},
+    {"&Utilerias",
+     {{"Calculadora   [F11]", "Trabajar con la calculadora"},
+      {"Calendario    [F12]", "Trabajar con el calendario"},
+      {"-", ""},
+      {"&Reordenar", "Reordenar y reconstruir la informacion de este sistema"}}},
+    {"&Definir",
+     {{"Nombre del club", "Definir tu nombre o el de tu club que aparecera en los reportes", true},
+      {"&Impresora", "Definir impresora a utilizar en este sistema"}}},
+    {"A&cerca de",
+     {{"AYUDA", "Obtener ayuda sobre este sistema", true},
+      {"-", ""},
+      {"&Novedades e Historial",
+       "Novedades e historia de los cambios que se han efecuado a este sistema segun las "
+       "diferentes versiones"}}},
+};
+
+struct Button
+{
+    QString picture, tooltip, prompt;
+    bool group;
+    bool enabledWithoutModules;
+};
+const QList<Button> kButtons = {
+    {"SALIR_SIS", "Salir", "Salir del Sistema", false, true},
+    {"RESTAURA",
+     "Reordenar",
+     "Reordenar y reconstruir la informacion de este sistema",
+     true,
+     false},
+    {"DIZUDA", "Captura de juegos", "Captura/Edita juegos", true, false},
+    {"BTORNEO",
+     "Torneo Largo",
+     "Defines un nuevo torneo o entra al torneo actualmente en proceso",
+     true,
+     false},
+    {"RESXJUG", "Resumen X jugador", "Resumen de estadisticas por jugador y pareja", true, false},
+    {"GRF_DES", "Grafica de Desempeño", "Estadisticas graficadas por jugador", false, false},
+    {"CTAS_CLUB", "Cuentas del club", "Ingresos y Egresos del club", false, false},
+    {"DEF_IMP", "Definir impresora", "Definir impresora a utilizar en este sistema", true, false},
+    {"CALCULADORA",
+     "Calculadora [F11]",
+     "Trabajar con la calculadora (Tambien la puedes llamar oprimiendo la tecla [F11])",
+     true,
+     false},
+    {"CALENDARIO",
+     "Calendario [F12]",
+     "Trabajar con el calendario (Tambien la puedes llamar oprimiendo la tecla [F12]",
+     false,
+     false},
+    {"AYUDA", "Ayuda", "Obtener ayuda sobre este sistema", true, true},
+};
+
+// A blank installation in a temporary folder, made the session's installation.
+struct Installation
+{
+    explicit Installation(bool versionStarted = true)
+    {
+        const auto st = store::createBlankInstallation(dir.path().string(),
+                                                       resources::installationPictures());
+        if (!st)
+            qFatal("%s", st.toString().c_str());
+        shell::Session::instance().start(
+            dir.path().string(), store::Date::fromYmd(2010, 12, 31), std::nullopt);
+        shell::modules() = {};
+        if (versionStarted)
+            shell::markVersionStarted();
+    }
+    ~Installation() { store::CIERRA(); }
+
+    void setClubName(const std::string &name)
+    {
+        auto alias = store::ABREARCHIVO("PARAMETR");
+        QVERIFY(alias);
+        store::Table *t = store::area(*alias);
+        QVERIFY(t->goTo(4));
+        QVERIFY(store::LOCKR(1));
+        QVERIFY(t->setString(t->fieldIndex("PARA"), name));
+        QVERIFY(t->flush());
+        store::LOCKR(0);
+        store::CIERRA(*alias);
+    }
+    void addPlayers(const QStringList &initials)
+    {
+        auto alias = store::ABREARCHIVO("JUGADOR");
+        QVERIFY(alias);
+        store::Table *t = store::area(*alias);
+        for (const QString &inic : initials) {
+            QVERIFY(store::LOCKR(1, 0));
+            QVERIFY(store::LOCKR(1));
+            QVERIFY(t->setString(t->fieldIndex("INIC"), inic.toStdString()));
+            QVERIFY(t->flush());
+            store::LOCKR(0);
+        }
+        store::CIERRA(*alias);
+    }
+    std::string clubRecord()
+    {
+        auto alias = store::ABREARCHIVO("PARAMETR");
+        store::Table *t = store::area(*alias);
+        t->goTo(4);
+        std::string text = t->getTrimmed(t->fieldIndex("PARA"));
+        store::CIERRA(*alias);
+        return text;
+    }
+
+    testsupport::TempDir dir;
+};
+
+// Types `text` into the club-name dialog that opens next and presses the button.
+void answerClubName(const QString &text, bool ok)
+{
+    testsupport::onNextModal([text, ok](QWidget *w) {
+        auto *dialog = qobject_cast<shell::InputLine *>(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QString("Definir tu nombre o el de tu club"));
+        QCOMPARE(dialog->findChild<QLabel *>("prompt")->text(),
+                 QString("Da tu nombre o el de tu club de domino"));
+        if (ok)
+            dialog->field()->setText(text);
+        (ok ? dialog->okButton() : dialog->cancelButton())->click();
+    });
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 private slots:
-    void showsTheProgramName()
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void commandLineQueryIsAnsweredWithoutAWindow_data()
     {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("/ver") << "/ver"
+                              << "04.00 (Dic'10)";
+        QTest::newRow("VER") << "VER"
+                             << "04.00 (Dic'10)";
+        QTest::newRow("/Version") << "/Version"
+                                  << "04.00 (Dic'10)";
+        QTest::newRow("inside") << " /reVERso/ "
+                                << "04.00 (Dic'10)";
+        QTest::newRow("/X") << "/X"
+                            << "Parametro: \"X\" no reconocido.";
+        QTest::newRow("/a/b c") << "/a/b c "
+                                << "Parametro: \"AB C\" no reconocido.";
+    }
+    void commandLineQueryIsAnsweredWithoutAWindow()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, answer);
+        ScriptedMessages messages;
+        messages.expect("IN", answer.toStdString());
+        const auto shown = shell::MAIN(argument.toStdString());
+        QVERIFY(messages.done());
+        QCOMPARE(QString::fromStdString(shown.value_or("")), answer);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<shell::MainWindow *>(w));
+        QVERIFY(!shell::Session::instance().OWNDPRIN);
+    }
+
+    void titleNamesVersionClubAndFolder()
+    {
+        Installation installation;
+        installation.setClubName("  Los Primos  ");
+        shell::CLTEDAT();
+        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string("Los Primos"));
         shell::MainWindow window;
+        QCOMPARE(window.windowTitle(),
+                 "Zarvendo 04.00 (Dic'10) para: \"Los Primos\" corriendo en: "
+                     + QString::fromStdString(installation.dir.path().string()));
+        QCOMPARE(shell::Session::instance().OWNDPRIN, &window);
+        // The start date stays "today" for the whole run.
+        QCOMPARE(window.findChild<QLabel *>("date")->text(), QString("31/12/2010"));
+        QCOMPARE(shell::Session::instance().FHOY, store::Date::fromYmd(2010, 12, 31));
+    }
+
+    void clubNameDefaultsWithoutTables()
+    {
+        testsupport::TempDir empty;
+        shell::Session::instance().start(empty.path().string(), {}, std::nullopt);
+        shell::CLTEDAT();
+        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string(shell::kDefaultClubName));
+    }
+
+    void menuMatchesTheTable()
+    {
+        Installation installation;
+        shell::MainWindow window;
+        const QList<QAction *> menus = window.menuBar()->actions();
+        QCOMPARE(menus.size(), kMenus.size());
+        for (int i = 0; i < kMenus.size(); ++i) {
+            QCOMPARE(menus[i]->text(), kMenus[i].title);
+            const QList<QAction *> entries = menus[i]->menu()->actions();
+            QCOMPARE(entries.size(), kMenus[i].entries.size());
+            for (int j = 0; j < entries.size(); ++j) {
+                const Entry &want = kMenus[i].entries[j];
+                if (want.text == "-") {
+                    QVERIFY2(entries[j]->isSeparator(), qPrintable(kMenus[i].title));
+                    continue;
+                }
+                QCOMPARE(entries[j]->text(), want.text);
+                QCOMPARE(entries[j]->statusTip(), want.prompt);
+                // Modules not yet in the program are shown disabled.
+                QCOMPARE(entries[j]->isEnabled(), want.enabledWithoutModules);
+            }
+        }
+    }
+
+    void toolbarMatchesTheTable()
+    {
+        Installation installation;
+        shell::MainWindow window;
+        QToolBar *bar = window.toolBar();
+        QCOMPARE(bar->iconSize(), QSize(40, 40));
+        QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QList<Button> seen;
+        bool gap = false;
+        for (QAction *action : bar->actions()) {
+            if (action->isSeparator()) {
+                gap = true;
+                continue;
+            }
+            QVERIFY(!action->icon().isNull());
+            QVERIFY(action->text().isEmpty() || action->iconText() == action->text());
+            seen.push_back({action->objectName().mid(3),
+                            action->toolTip(),
+                            action->statusTip(),
+                            gap,
+                            action->isEnabled()});
+            gap = false;
+        }
+        QCOMPARE(seen.size(), kButtons.size());
+        for (int i = 0; i < seen.size(); ++i) {
+            QCOMPARE(seen[i].picture, kButtons[i].picture);
+            QCOMPARE(seen[i].tooltip, kButtons[i].tooltip);
+            QCOMPARE(seen[i].prompt, kButtons[i].prompt);
+            QCOMPARE(seen[i].group, kButtons[i].group);
+            QCOMPARE(seen[i].enabledWithoutModules, kButtons[i].enabledWithoutModules);
+        }
+    }
+
+    void promptsShowInTheStatusBar()
+    {
+        Installation installation;
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.windowTitle(), QString("Zarvendo"));
-        auto *label = window.findChild<QLabel *>("programName");
-        QVERIFY(label);
-        QCOMPARE(label->text(), QString("Zarvendo"));
+        QAction *help = window.toolBar()->findChild<QAction *>("tb_AYUDA");
+        QVERIFY(help);
+        help->showStatusText(window.toolBar());
+        QCOMPARE(window.statusBar()->currentMessage(), QString("Obtener ayuda sobre este sistema"));
+    }
+
+    void hotKeysOpenTheirEntries_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("F6") << int(Qt::Key_F6) << "Consola de diagnostico";
+        QTest::newRow("F11") << int(Qt::Key_F11) << "Calculadora   [F11]";
+        QTest::newRow("F12") << int(Qt::Key_F12) << "Calendario    [F12]";
+    }
+    void hotKeysOpenTheirEntries()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, entry);
+        Installation installation;
+        {
+            // Bound, but disabled while the module is not part of the program.
+            shell::MainWindow window;
+            QAction *action = window.hotKeyAction(key);
+            QVERIFY(action);
+            QCOMPARE(action->text(), entry);
+            QVERIFY(!action->isEnabled());
+        }
+
+        QStringList calls;
+        auto record = [&calls, key](const std::string &caller) {
+            calls << QString::number(key) + ":" + QString::fromStdString(caller);
+        };
+        shell::modules().UTILERIAS = record;
+        shell::modules().CALCULADORA = record;
+        shell::modules().CALENDARIO = record;
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.hotKeyAction(key)->isEnabled());
+        QTest::keyClick(&window, Qt::Key(key));
+        QCOMPARE(calls, QStringList{QString::number(key) + ":MAIN"});
+
+        // The keys work for the whole session, inside a module's modal dialog too, and name it.
+        QDialog module(&window);
+        module.setObjectName("CAPJUEGOS");
+        testsupport::onNextModal([key](QWidget *w) {
+            QTest::keyClick(w, Qt::Key(key));
+            static_cast<QDialog *>(w)->reject();
+        });
+        module.exec();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[1], QString::number(key) + ":CAPJUEGOS");
+        shell::modules() = {};
+    }
+
+    void firstStartAsksForEverythingAndEnds()
+    {
+        Installation installation;
+        ScriptedMessages messages;
+        messages.expect("IN", kWelcome, false, [] { answerClubName("  Los Primos ", true); })
+            .expect("IN", kPlayers)
+            .expect("IN", kStakes)
+            .expect("IN", kEnd);
+        shell::MainWindow window;
+        window.show();
+        QTRY_VERIFY(messages.done());
+        QTRY_VERIFY(!window.isVisible());
+        // Stored as typed; the session keeps it without surrounding blanks.
+        QCOMPARE(installation.clubRecord(), std::string("  Los Primos"));
+        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string("Los Primos"));
+        for (int n = 1; n <= store::kWorkAreas; ++n)
+            QCOMPARE(store::aliasOf(n), std::string());
+    }
+
+    void threePlayersOnlyAskForPlayers()
+    {
+        Installation installation;
+        installation.setClubName("Los Primos");
+        installation.addPlayers({"ABCD", "EFGH"});
+        ScriptedMessages messages;
+        messages.expect("IN", kPlayers);
+        shell::MainWindow window;
+        window.show();
+        QTRY_VERIFY(messages.done());
+        QTest::qWait(50);
+        QVERIFY(window.isVisible());
+        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string("Los Primos"));
+    }
+
+    void configuredInstallationStartsQuietly()
+    {
+        Installation installation;
+        installation.setClubName("Los Primos");
+        installation.addPlayers({"ABCD", "EFGH", "IJKL"});
+        ScriptedMessages none;
+        shell::MainWindow window;
+        window.show();
+        QTest::qWait(50);
+        QVERIFY(window.isVisible());
+    }
+
+    void importIsOfferedOnceAVersionPerFolder()
+    {
+        Installation installation(false);
+        installation.setClubName("Los Primos");
+        installation.addPlayers({"ABCD", "EFGH", "IJKL"});
+        int imports = 0;
+        shell::modules().DEF_VERSION = [&imports] {
+            ++imports;
+            return false;
+        };
+        ScriptedMessages none;
+        for (int start = 0; start < 2; ++start) {
+            shell::MainWindow window;
+            window.show();
+            QTest::qWait(50);
+            QVERIFY(window.isVisible());
+        }
+        QCOMPARE(imports, 1);
+        shell::modules() = {};
+    }
+
+    void cancellingTheClubNameKeepsIt()
+    {
+        Installation installation;
+        installation.setClubName("Los Primos");
+        answerClubName({}, false);
+        shell::DEF_PVAR("NCLUB");
+        QCOMPARE(installation.clubRecord(), std::string("Los Primos"));
+        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string("Los Primos"));
+        for (int n = 1; n <= store::kWorkAreas; ++n)
+            QCOMPARE(store::aliasOf(n), std::string());
+    }
+
+    void unknownSettingIsAnInternalError()
+    {
+        ScriptedMessages messages;
+        messages.expect("ERRSIS", "Opcion no contemplada en Def_PVar() donde \"ParADef\"=\"OTRO\"");
+        shell::DEF_PVAR("OTRO");
+    }
+
+    void exitReportsTablesLeftOpen()
+    {
+        Installation installation;
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        auto players = store::ABREARCHIVO("JUGADOR");
+        auto concepts = store::ABREARCHIVO("CONCEPTO");
+        QVERIFY(players && concepts);
+        ScriptedMessages messages;
+        messages.expect("ERRSIS",
+                        "Al terminar el sistema, habian quedado abiertos los archivos: \r\n"
+                            + *players + ", " + *concepts);
+        QVERIFY(window.close());
+        QVERIFY(messages.done());
+        QVERIFY(!store::area(*players) && !store::area(*concepts));
+    }
+
+    void fatalPathClosesWithoutChecks()
+    {
+        Installation installation;
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(store::ABREARCHIVO("JUGADOR"));
+        ScriptedMessages none;
+        shell::Session::instance().fatal();
+        QVERIFY(!window.isVisible());
+        QVERIFY(!shell::Session::instance().FINORM);
+    }
+
+    void exitActionsRunInOrder()
+    {
+        Installation installation;
+        std::string order;
+        shell::Session::instance().PARAMFIN = {[&] { order += "1"; }, [&] { order += "2"; }};
+        QVERIFY(shell::runExitActions());
+        QCOMPARE(order, std::string("12"));
+        QVERIFY(!shell::runExitActions());
+    }
+
+    void faultIsShownAndLogged()
+    {
+        Installation installation;
+        ScriptedMessages messages;
+        messages.expect("ST",
+                        "Ocurrio un error durante la ejecucion del sistema:\r\n\r\nindice "
+                        "invalido\r\n\r\nEn: CAPJUEGOS\r\n\r\nSe anoto en el archivo "
+                        "\"Error.log\".");
+        shell::reportFault("CAPJUEGOS", "indice invalido");
+        std::ifstream log(installation.dir / "Error.log");
+        std::stringstream text;
+        text << log.rdbuf();
+        const QString line = QString::fromStdString(text.str());
+        QVERIFY2(QRegularExpression(
+                     R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d  CAPJUEGOS: indice invalido\r\n$)")
+                     .match(line)
+                     .hasMatch(),
+                 qPrintable(line));
+    }
+
+    // ZARVENDO_SCREENSHOT=file.png saves a picture of the main window to look at.
+    void screenshot()
+    {
+        const QByteArray path = qgetenv("ZARVENDO_SCREENSHOT");
+        if (path.isEmpty())
+            QSKIP("ZARVENDO_SCREENSHOT not set");
+        Installation installation;
+        installation.setClubName("Los Primos");
+        shell::CLTEDAT();
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.grab().save(QString::fromLocal8Bit(path)));
     }
 };
 

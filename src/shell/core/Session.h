@@ -5,8 +5,12 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+class QTimer;
+class QWidget;
 
 namespace shell {
 
@@ -29,9 +33,16 @@ struct Session
     std::array<std::string, 5> EMPRESA;
     // Normal end of the run; a fatal path clears it before closing the main window.
     bool FINORM = true;
+    // The main window, once built; modules close it to end the program.
+    QWidget *OWNDPRIN = nullptr;
+    // Its first five characters are the version number.
     std::string VERSION = "04.00 (Dic'10)";
+    // "Today" for the whole run: fixed at start, it does not move past midnight.
     store::Date FHOY;
+    // The tournament timer: its window showing, its one-second timer, start and end in whole
+    // seconds since midnight.
     bool CROVIS = false;
+    QTimer *OTMRCRO = nullptr;
     int TIS = 0;
     int TFS = 0;
 
@@ -43,6 +54,17 @@ struct Session
     std::function<void()> closeMainWindow;
     // Waiting loops take their time from here (the system clock unless a test sets another).
     Clock *clock = nullptr;
+
+    // A fresh session for a run started in `folder` on `today` with the command-line argument:
+    // every value back to its initial one.
+    void start(const std::string &folder,
+               const store::Date &today,
+               const std::optional<std::string> &argument);
+    // PARAMSIST for a command-line argument: upper-cased, every "/" removed, blanks trimmed;
+    // "*SIN_PARAMETROS*" when there is none.
+    static std::string commandLineQuery(const std::optional<std::string> &argument);
+    // The answer to the command-line query, or "" for a normal start.
+    std::string commandLineAnswer() const;
 
     // Sets DIRESTESIST (adding the final "/") and DIRIMAGENES.
     void setInstallationFolder(const std::string &folder);

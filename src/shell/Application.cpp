@@ -1,0 +1,38 @@
+#include "shell/Application.h"
+
+#include "shell/core/Fault.h"
+
+#include <exception>
+#include <string>
+
+namespace shell {
+
+namespace {
+
+std::string describe(QObject *receiver)
+{
+    std::string where = receiver ? receiver->metaObject()->className() : "QObject";
+    if (receiver && !receiver->objectName().isEmpty())
+        where += " \"" + receiver->objectName().toStdString() + "\"";
+    return where;
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &fault) {
+        reportFault(describe(receiver), fault.what());
+    } catch (...) {
+        reportFault(describe(receiver), "Falla desconocida");
+    }
+    return false;
+}
+
+} // namespace shell

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+namespace shell {
+
+// The program's application object: a fault that escapes an event handler reaches the one
+// top-level handler (shown, appended to "Error.log") and the event loop goes on.
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+} // namespace shell

@@ -1,0 +1,321 @@
+#include "shell/Startup.h"
+
+#include "shell/InputLine.h"
+#include "shell/MainWindow.h"
+#include "shell/Modules.h"
+#include "shell/core/Fault.h"
+#include "shell/core/Messages.h"
+#include "shell/core/Session.h"
+#include "store/TableAccess.h"
+#include "ui/EditField.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace shell {
+
+namespace {
+
+std::string trimmed(const std::string &text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string rightTrimmed(const std::string &text)
+{
+    const auto last = text.find_last_not_of(' ');
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+store::Date machineDate()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    return store::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// Record 4 of Parametr as stored, or nullopt (after reporting the fault) when the table
+// cannot be read.
+std::optional<std::string> readClubRecord(const char *where)
+{
+    auto alias = store::ABREARCHIVO("PARAMETR");
+    if (!alias) {
+        reportFault(where, alias.status().toString());
+        return std::nullopt;
+    }
+    store::Table *table = store::area(*alias);
+    std::optional<std::string> name;
+    if (store::Status st = table->goTo(4); !st)
+        reportFault(where, st.toString());
+    else
+        name = table->getString(table->fieldIndex("PARA"));
+    store::CIERRA(*alias);
+    return name;
+}
+
+const char kClubNameTitle[] = "Definir tu nombre o el de tu club";
+const char kClubNamePrompt[] = "Da tu nombre o el de tu club de domino";
+
+void defineClubName()
+{
+    auto alias = store::ABREARCHIVO("PARAMETR");
+    if (!alias) {
+        reportFault("DEF_PVAR", alias.status().toString());
+        return;
+    }
+    store::Table *table = store::area(*alias);
+    const int field = table->fieldIndex("PARA");
+    if (store::Status st = table->goTo(4); !st) {
+        reportFault("DEF_PVAR", st.toString());
+        store::CIERRA(*alias);
+        return;
+    }
+    const std::string current = rightTrimmed(table->getString(field));
+    const std::optional<QString> typed = InputLine::ask(QString::fromUtf8(kClubNameTitle),
+                                                        QString::fromUtf8(kClubNamePrompt),
+                                                        QString::fromStdString(current));
+    // Cancelling stores the name again unchanged.
+    const std::string name = typed ? typed->toStdString() : current;
+    Session::instance().EMPRESA[0] = trimmed(name);
+    if (store::LOCKR(1, -1, *alias)) {
+        store::Status st = table->setString(field, name);
+        if (st)
+            st = table->flush();
+        if (!st)
+            reportFault("DEF_PVAR", st.toString());
+        store::LOCKR(0, -1, *alias);
+    }
+    store::CIERRA(*alias);
+    if (auto *window = qobject_cast<MainWindow *>(Session::instance().OWNDPRIN))
+        window->refreshTitle();
+}
+
+QString markerFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath("inicios.ini");
+}
+
+QString markerKey()
+{
+    // One key per installation folder; '/' would make QSettings groups of it.
+    QString folder = QString::fromStdString(Session::instance().DIRESTESIST);
+    return "Version/" + QString(folder.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+} // namespace
+
+bool isFirstStartOfVersion()
+{
+    QSettings settings(markerFile(), QSettings::IniFormat);
+    return settings.value(markerKey()).toString().toStdString() != Session::instance().VERSION;
+}
+
+void markVersionStarted()
+{
+    QSettings settings(markerFile(), QSettings::IniFormat);
+    settings.setValue(markerKey(), QString::fromStdString(Session::instance().VERSION));
+}
+
+void CLTEDAT()
+{
+    Session &session = Session::instance();
+    session.EMPRESA[0] = kDefaultClubName;
+    const std::string path = store::findFile(session.DIRESTESIST, "PARAMETR.DBF");
+    if (!std::filesystem::exists(path))
+        return;
+    if (auto name = readClubRecord("CLTEDAT"))
+        session.EMPRESA[0] = trimmed(*name);
+}
+
+void DEF_PVAR(const std::string &mode)
+{
+    if (mode == "NCLUB") {
+        defineClubName();
+        return;
+    }
+    if (mode == "IMPRE" && modules().DEF_IMPRESORA) {
+        modules().DEF_IMPRESORA();
+        return;
+    }
+    ERRSIS("Opcion no contemplada en Def_PVar() donde \"ParADef\"=\"" + mode + "\"");
+}
+
+void INISISTEMA()
+{
+    Session &session = Session::instance();
+    Modules &m = modules();
+
+    if (isFirstStartOfVersion()) {
+        // The import of a previous installation ends the program whenever it imports.
+        if (m.DEF_VERSION) {
+            if (m.DEF_VERSION())
+                return;
+        }
+        // else: SKIPPED until the import of a previous installation exists.
+        markVersionStarted();
+    }
+
+    const std::optional<std::string> stored = readClubRecord("INISISTEMA");
+    if (!stored)
+        return;
+    std::string club = *stored;
+    const bool firstConfiguration = trimmed(club).empty();
+    if (firstConfiguration) {
+        QORMSG("IN",
+               "¡HOLA! Veo que estas estrenando el sistema asi que a continuacion te\r\n"
+               "solicitare que definas los datos minimos para trabajarlo de inmediato.\r\n\r\n"
+               " En 1er lugar te pedire me proporciones tu nombre o el de tu club de\r\n"
+               "domino el cual aparecera en los reportes. No debes dejarlo en blanco\r\n"
+               "ya que de ser asi te lo seguire preguntando.\r\n\r\n"
+               " Posteriormente lo podras modificar en el modulo:\r\n"
+               "Definir->Nombre del club\r\n\r\n"
+               " En cualquier momento puedes oprimir la tecla [F1]\r\n"
+               "para recibir ayuda sobre el tema correspondiente",
+               "Bienvenido al Zarvendo",
+               "Defi_NDC");
+        DEF_PVAR("NCLUB");
+        club = session.EMPRESA[0];
+    }
+    club = trimmed(club);
+    session.EMPRESA[0] = club;
+
+    auto players = store::ABREARCHIVO("JUGADOR");
+    if (!players) {
+        reportFault("INISISTEMA", players.status().toString());
+        return;
+    }
+    auto count = store::area(*players)->recordCount();
+    store::CIERRA(*players);
+    if (!count) {
+        reportFault("INISISTEMA", count.status().toString());
+        return;
+    }
+    if (firstConfiguration || *count < 4) {
+        QORMSG("IN",
+               " Seguramente tienes un grupo de amigos con quienes acostumbras\r\n"
+               "jugar frecuentemente domino. Es importante dar de alta al menos\r\n"
+               "a 4 para que el sistema les lleve sus estadisticas. A continuacion\r\n"
+               "te mostrare una lista, ya viene dado de alta el jugador \"XXXX\" que\r\n"
+               "correspondera a jugadores de quienes no te interese llevar sus\r\n"
+               "estadisticas individuales.\r\n\r\n"
+               " Para agregar de clic en el boton de [Agregar] y posteriormente\r\n"
+               "da sus iniciales, su nombre y en \"Clave corta\" un numero del\r\n"
+               "1 al 9 a los mas frecuentes para facilitar despues su captura.\r\n"
+               "Al terminar da clic en el boton de [Salir].\r\n\r\n"
+               " Posteriormente podras editarlos o agregar mas en el modulo:\r\n"
+               "Actualizar->Jugadores\r\n\r\n"
+               " En cualquier momento puedes oprimir la tecla [F1]\r\n"
+               "para recibir ayuda sobre el tema correspondiente",
+               "Definir al menos a 4 jugadores",
+               "Actu_Jug");
+        if (m.JUGADORLIST)
+            m.JUGADORLIST();
+        // else: SKIPPED until the players catalog exists.
+    }
+    if (!firstConfiguration)
+        return;
+
+    QORMSG("IN",
+           " Si para darle \"sabor\" al juego acostumbras apostar, define\r\n"
+           "los importes para que el sistema te lleve las cuentas de la\r\n"
+           "reunion.\r\n\r\n"
+           " Posteriormente podras modificar las cuotas en el modulo:\r\n"
+           "Actualizar->Cuotas de juegos\r\n\r\n"
+           " En cualquier momento puedes oprimir la tecla [F1]\r\n"
+           "para recibir ayuda sobre el tema correspondiente",
+           "Definir cuotas",
+           "Actu_CDJ");
+    if (m.CAPJUEMICU)
+        m.CAPJUEMICU();
+    // else: SKIPPED until the stakes dialog exists.
+
+    QORMSG("IN",
+           " Si ya personalisaste el sistema con un nombre, registraste\r\n"
+           "al menos a 4 jugadores y en su caso definiste las cuotas\r\n"
+           "de apuestas, estas listo para capturar los juegos de\r\n"
+           "reuniones pasadas o de las futuras.\r\n\r\n"
+           " Para hacerlo podras dar clic en el 3er boton de la ventana\r\n"
+           "principal o bien entrar al modulo:\r\n"
+           "Actualizar->Capturar/Editar juegos\r\n\r\n"
+           " En cualquier momento puedes oprimir la tecla [F1]\r\n"
+           "para recibir ayuda sobre el tema correspondiente\r\n\r\n"
+           " Abandonare el sistema y cuando lo inicies de nuevo podras\r\n"
+           "comenzar a trabajarlo.",
+           "Fin de la configuracion inicial",
+           "IX1V");
+    if (session.closeMainWindow)
+        session.closeMainWindow();
+}
+
+bool FINSISTEMA()
+{
+    if (!Session::instance().FINORM)
+        return true;
+    std::string open;
+    for (int n = 1; n <= store::kWorkAreas; ++n) {
+        const std::string alias = store::aliasOf(n);
+        if (alias.empty())
+            continue;
+        if (!open.empty())
+            open += ", ";
+        open += alias;
+    }
+    if (!open.empty())
+        ERRSIS("Al terminar el sistema, habian quedado abiertos los archivos: \r\n" + open);
+    store::CIERRA();
+    return true;
+}
+
+bool runExitActions()
+{
+    auto actions = std::move(Session::instance().PARAMFIN);
+    Session::instance().PARAMFIN.clear();
+    for (const auto &action : actions) {
+        if (action)
+            action();
+    }
+    return !actions.empty();
+}
+
+std::optional<std::string> MAIN(const std::optional<std::string> &argument)
+{
+    Session &session = Session::instance();
+    session.start(std::filesystem::current_path().string(), machineDate(), argument);
+    // The session settings: shared opens, deleted rows hidden, dd/mm/yyyy dates and the
+    // two-digit year window are the table layer's and the edit field's own defaults.
+    ui::SETGETCOLORFOCUS();
+    store::CIERRA();
+
+    const std::string answer = session.commandLineAnswer();
+    if (!answer.empty()) {
+        // Scripts read the answer from standard output.
+        std::printf("%s\n", answer.c_str());
+        std::fflush(stdout);
+        QORMSG("IN", answer, "Resultado del parametro solicitado:");
+        return answer;
+    }
+
+    CLTEDAT();
+    {
+        MainWindow window;
+        window.showMaximized();
+        QApplication::exec();
+    }
+    if (runExitActions())
+        QCoreApplication::quit();
+    return std::nullopt;
+}
+
+} // namespace shell

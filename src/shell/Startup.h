@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace shell {
+
+// The club name until one is defined.
+inline constexpr char kDefaultClubName[] = "Mi club de domino";
+
+// The program's entry, once the application object exists: fixes the session settings and
+// the session state for a run in the working folder, answers the command-line query (shown
+// in an information box and written to standard output; no window is built) or runs the main
+// window until it closes, then the exit actions of PARAMFIN. Returns the answer it showed.
+std::optional<std::string> MAIN(const std::optional<std::string> &argument);
+
+// EMPRESA entry 1: the default club name, or the trimmed record 4 of Parametr when the
+// installation folder holds "PARAMETR.DBF".
+void CLTEDAT();
+
+// The first-run guidance, run once on the main window's first display.
+void INISISTEMA();
+
+// The exit check run when the main window is asked to close: reports tables left open and
+// closes every table (nothing is checked when FINORM is false). Always allows the close.
+bool FINSISTEMA();
+
+// Runs the exit actions queued in PARAMFIN, in order, and empties the queue. True when there
+// were any.
+bool runExitActions();
+
+// Defines a stored setting: "NCLUB" the club name, "IMPRE" the printer and margins.
+void DEF_PVAR(const std::string &mode);
+
+// The first start of this version in the installation folder is told by a setting outside
+// the tables (record 1 of Parametr is reserved): the file "inicios.ini" in the user's
+// configuration folder keeps, per installation folder, the last version started there.
+bool isFirstStartOfVersion();
+void markVersionStarted();
+
+} // namespace shell

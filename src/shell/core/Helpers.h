@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/Date.h"
+
+#include <string>
+
+namespace shell {
+
+// Small routines several modules share. Free functions without state.
+
+// dividend / divisor, or 0 when the divisor is 0.
+double DIV0(double dividend, double divisor);
+
+// Adds one half and drops the fraction towards zero: half up for the amounts callers pass
+// (never negative); below -0.5 it gives one more than plain rounding in some cases
+// (-2.5 -> -2, -1.2 -> 0), which is the program's rule and is kept.
+double REDON(double number);
+
+// The Spanish name of the date's month ("Enero" .. "Diciembre").
+// REQUIRES: !date.isEmpty().
+std::string NOMMES(const store::Date &date);
+
+// Deletes the file even when it is read-only. True when the file is gone afterwards or never
+// existed; false when it could not be deleted, after reporting it through ERROR when `report`.
+bool BORRARCH(const std::string &fileName, bool report = true);
+
+} // namespace shell
