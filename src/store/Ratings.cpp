@@ -31,10 +31,10 @@ struct Working
 {
     std::string initials;
     int games = 0;
-    double accumulated = 0;          // PATO of his last row before the meeting
-    double gain = 0;                 // this meeting's gain
-    double rating = kStartRating;    // RATI of that row: his rating at the start
-    int balance = 0;                 // points won minus points lost
+    double accumulated = 0;       // PATO of his last row before the meeting
+    double gain = 0;              // this meeting's gain
+    double rating = kStartRating; // RATI of that row: his rating at the start
+    int balance = 0;              // points won minus points lost
 };
 
 // Adds one game to its four players' working rows (winners first). Returns false when the
@@ -160,12 +160,8 @@ Status assignMeetingRow(Table &t, const RatingsFields &f, const MeetingRow &r)
     return t.setNumber(f.rati, r.rating);
 }
 
-Status assignPlayer(Table &t,
-                    const PlayerFields &f,
-                    int count,
-                    double gained,
-                    double rating,
-                    const Date &date)
+Status assignPlayer(
+    Table &t, const PlayerFields &f, int count, double gained, double rating, const Date &date)
 {
     STORE_RETURN_IF_ERROR(t.setNumber(f.seas, count));
     STORE_RETURN_IF_ERROR(t.setNumber(f.puga, gained));
@@ -246,9 +242,8 @@ Status CALRATUS(const Date &date)
         std::array<int, 4> at{};
         for (int i = 0; i < 4; ++i) {
             const std::string initials = juegos->getString(jugFields[i]);
-            auto it = std::find_if(list.begin(), list.end(), [&](const Working &w) {
-                return w.initials == initials;
-            });
+            auto it = std::find_if(
+                list.begin(), list.end(), [&](const Working &w) { return w.initials == initials; });
             if (it == list.end()) {
                 Working w;
                 w.initials = initials;
@@ -302,8 +297,7 @@ Status CALRATUS(const Date &date)
             if (k == kWalkBack)
                 break;
             STORE_RETURN_IF_ERROR(ratings->skip(-1));
-            own = !ratings->bof() && !ratings->eof()
-                  && ratings->getString(rf.njug) == w.initials;
+            own = !ratings->bof() && !ratings->eof() && ratings->getString(rf.njug) == w.initials;
         }
         MeetingRow row;
         row.games = w.games;
@@ -463,9 +457,8 @@ Status readGames(Table &juegos, std::vector<Game> &games, std::vector<std::strin
         }
         STORE_RETURN_IF_ERROR(juegos.skip(1));
     }
-    std::stable_sort(games.begin(), games.end(), [](const Game &a, const Game &b) {
-        return a.day < b.day;
-    });
+    std::stable_sort(
+        games.begin(), games.end(), [](const Game &a, const Game &b) { return a.day < b.day; });
     return order.empty() ? Status::ok() : juegos.setOrder(order);
 }
 
@@ -660,7 +653,8 @@ Status CALRATINGS(RebuildProgress &progress, std::uint32_t gamesCounted)
         STORE_RETURN_IF_ERROR(readGames(juegos, games, rc.initials));
         recompute(games, widths, rc);
         std::vector<Game>().swap(games);
-        STORE_RETURN_IF_ERROR(writeRatings(ratings, aliases["RATINGS"], rc, progress, gamesCounted));
+        STORE_RETURN_IF_ERROR(
+            writeRatings(ratings, aliases["RATINGS"], rc, progress, gamesCounted));
         STORE_RETURN_IF_ERROR(writePlayers(*area(aliases["JUGADOR"]), aliases["JUGADOR"], rc));
         opened.push_back("CTASCLUB");
         return CALCTASCLUB();

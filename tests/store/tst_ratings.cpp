@@ -184,8 +184,8 @@ TEST_F(Ratings, FirstMeetingOfANewClub)
 
     EXPECT_EQ(aliasOf(currentArea()), shell::Session::instance().aliases["RATINGS"]);
     EXPECT_TRUE(m_club.table("JUEGOS").eof()); // after the meeting's last game
-    for (const auto &[who, gain] : {std::pair{"ANA", 1.0}, {"BETO", 1.0}, {"CARL", -1.0},
-                                    {"DORA", -1.0}}) {
+    for (const auto &[who, gain] :
+         {std::pair{"ANA", 1.0}, {"BETO", 1.0}, {"CARL", -1.0}, {"DORA", -1.0}}) {
         SCOPED_TRACE(who);
         const RatingRow r = m_club.rating(who, day(1));
         ASSERT_TRUE(r.exists);
@@ -238,10 +238,10 @@ TEST_F(Ratings, TheLosersHandPointsToTheWinnersByShareOfTheTable)
             players[i] = std::string(3, char('A' + i)) + table;
             m_club.seedRating(players[i], day(1), 1, 0, c.start[i]);
         }
-        m_club.addGame(day(2),
-                       {players[0].c_str(), players[1].c_str(), players[2].c_str(),
-                        players[3].c_str()},
-                       c.points);
+        m_club.addGame(
+            day(2),
+            {players[0].c_str(), players[1].c_str(), players[2].c_str(), players[3].c_str()},
+            c.points);
         ++table;
     }
     ASSERT_OK(CALRATUS(day(2)));
@@ -330,8 +330,8 @@ TEST_F(Ratings, TheHundredthEarlierMeetingWeighsNothingAndOlderOnesAreLeftAlone)
         int meeting, weight;
         double contribution;
     };
-    const Expected rows[] = {
-        {101, 99, 0.99}, {100, 98, 0.98}, {52, 50, 0.5}, {3, 1, 0.01}, {2, 1, 0}, {1, 77, 7.77}};
+    const Expected rows[]
+        = {{101, 99, 0.99}, {100, 98, 0.98}, {52, 50, 0.5}, {3, 1, 0.01}, {2, 1, 0}, {1, 77, 7.77}};
     for (const Expected &e : rows) {
         const RatingRow r = m_club.rating("AAAA", day(e.meeting));
         EXPECT_EQ(r.weight, e.weight) << e.meeting;
@@ -381,8 +381,8 @@ TEST_F(Ratings, AZeroSumOfRatingsMovesNothingAndIsReported)
         std::array<double, 4> start; // winners first
     };
     const Case cases[] = {
-        {{250, -250, 500, 500}}, // the winners' pair
-        {{500, 500, 300, -300}}, // the losers' pair
+        {{250, -250, 500, 500}},  // the winners' pair
+        {{500, 500, 300, -300}},  // the losers' pair
         {{250, 250, -250, -250}}, // the whole table
     };
     const std::array<const char *, 4> players = {"AAAA", "BBBB", "CCCC", "DDDD"};
