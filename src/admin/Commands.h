@@ -15,6 +15,9 @@ int exportCsv(const std::string &folder,
               std::ostream &out,
               std::ostream &err);
 
+// The full rebuild (packs, indexes, ratings, balances) with a one-line progress on `out`.
+int rebuild(const std::string &folder, std::ostream &out, std::ostream &err);
+
 // The .DBF files of a folder, sorted by name without regard to case.
 std::vector<std::string> tableFiles(const std::string &folder);
 

@@ -25,6 +25,8 @@ const char kUsage[]
       "                      problem, exit status 0 only when all is consistent\n"
       "  export DIR TABLE    the table as CSV (UTF-8, a header line, record order, the\n"
       "                      deleted mark first)\n"
+      "  rebuild DIR         packs every table, rebuilds every index file and recomputes\n"
+      "                      the ratings and the club balances, showing its progress\n"
       "  help                this text\n";
 
 int usage(const std::string &complaint)
@@ -74,6 +76,11 @@ int main(int argc, char *argv[])
         if (args.size() != 3)
             return usage("export takes a folder and a table");
         return admin::exportCsv(args[1], args[2], std::cout, std::cerr);
+    }
+    if (command == "rebuild") {
+        if (args.size() != 2)
+            return usage("rebuild takes one folder");
+        return admin::rebuild(args[1], std::cout, std::cerr);
     }
     return usage("unknown command \"" + command + "\"");
 }
