@@ -369,7 +369,7 @@ namespace {
 // The games of the club in date order, with their players as numbers.
 struct Game
 {
-    std::int64_t day = 0; // Julian day
+    std::int32_t day = 0; // Julian day
     std::uint32_t recno = 0;
     std::array<std::uint32_t, 4> players{};
     int value = 0;
@@ -424,6 +424,9 @@ struct Recomputation
     std::vector<Meeting> meetings;
 };
 
+// The games in date order (entry order within a date, as tag "FECH" gives them), read in
+// large slices straight from the table file: the table is held exclusively and has nothing
+// pending, and one read per row would cost more than the whole computation.
 Status readGames(Table &juegos, std::vector<Game> &games, std::vector<std::string> &initials)
 {
     const int fech = juegos.fieldIndex("FECH");
@@ -433,33 +436,53 @@ Status readGames(Table &juegos, std::vector<Game> &games, std::vector<std::strin
         jug[i] = juegos.fieldIndex("JUG" + std::to_string(i + 1));
     if (std::min({fech, jsdt, jug[0], jug[1], jug[2], jug[3]}) < 0)
         return missing("Juegos lacks a field of the games");
-    std::unordered_map<std::string, std::uint32_t> numbers;
-    const std::string order = juegos.order();
-    // Record order, sorted by date afterwards: the tag's order (date, then entry order)
-    // without a walk through the index.
-    STORE_RETURN_IF_ERROR(juegos.setOrder(""));
-    STORE_RETURN_IF_ERROR(juegos.goTop());
-    while (!juegos.eof()) {
-        const auto date = juegos.getDate(fech);
-        if (date && !date->isEmpty()) {
+    assert(!juegos.isShared());
+    STORE_RETURN_IF_ERROR(juegos.flush());
+    auto count = juegos.recordCount();
+    if (!count)
+        return count.status();
+    const DbfHeader &h = juegos.header();
+    const auto &f = h.fields;
+    auto file = fileSystem().open(juegos.path(), FileSystem::OpenMode::ReadOnly);
+    if (!file)
+        return file.status();
+
+    std::unordered_map<std::string, std::uint32_t> numbers; // by the initials' stored bytes
+    games.reserve(*count);
+    const std::uint32_t perSlice = std::max<std::uint32_t>(1, (1u << 20) / h.recordLength);
+    std::vector<std::uint8_t> slice;
+    for (std::uint32_t first = 1; first <= *count; first += perSlice) {
+        const std::uint32_t n = std::min(perSlice, *count - first + 1);
+        const std::uint64_t offset = h.headerLength + std::uint64_t(first - 1) * h.recordLength;
+        slice.resize(std::size_t(n) * h.recordLength);
+        STORE_RETURN_IF_ERROR((*file)->readExact(offset, slice.data(), slice.size()));
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const char *row
+                = reinterpret_cast<const char *>(slice.data()) + std::size_t(i) * h.recordLength;
+            auto field = [&](int at) { return std::string_view(row + f[at].offset, f[at].length); };
+            if (std::uint8_t(row[0]) == kRecordDeleted)
+                continue;
+            const auto date = decodeDate(field(fech));
+            if (!date || date->isEmpty())
+                continue;
             Game g;
-            g.day = date->julianDay();
-            g.recno = juegos.recno();
-            g.value = int(juegos.getNumber(jsdt));
-            for (int i = 0; i < 4; ++i) {
-                const std::string who = juegos.getString(jug[i]);
-                auto [it, added] = numbers.try_emplace(who, std::uint32_t(initials.size()));
+            g.day = std::int32_t(date->julianDay());
+            g.recno = first + i;
+            g.value = std::uint8_t(decodeNumeric(field(jsdt)).value);
+            for (int p = 0; p < 4; ++p) {
+                const auto [it, added] = numbers.try_emplace(std::string(field(jug[p])),
+                                                             std::uint32_t(initials.size()));
                 if (added)
-                    initials.push_back(who);
-                g.players[i] = it->second;
+                    initials.push_back(decodeCharacter(field(jug[p])));
+                g.players[p] = it->second;
             }
             games.push_back(g);
         }
-        STORE_RETURN_IF_ERROR(juegos.skip(1));
     }
-    std::stable_sort(
-        games.begin(), games.end(), [](const Game &a, const Game &b) { return a.day < b.day; });
-    return order.empty() ? Status::ok() : juegos.setOrder(order);
+    std::sort(games.begin(), games.end(), [](const Game &a, const Game &b) {
+        return a.day != b.day ? a.day < b.day : a.recno < b.recno;
+    });
+    return Status::ok();
 }
 
 // Every meeting in date order, as CALRATUS computes one, with the players' earlier rows held
@@ -596,6 +619,34 @@ Status writeRatings(Table &ratings,
     return Status::ok();
 }
 
+struct TagDefinition
+{
+    std::string name, key, condition;
+    bool descending = false;
+};
+
+// Drops the tags of a table opened exclusively, keeping their definitions.
+Status setTagsAside(Table &t, std::vector<TagDefinition> &tags)
+{
+    if (!t.index())
+        return Status::ok();
+    for (int i = 0; i < t.index()->tagCount(); ++i) {
+        const auto &tag = t.index()->tag(i);
+        tags.push_back(
+            {tag.name, tag.header.keyExpression, tag.header.forExpression, tag.header.descending});
+    }
+    for (const auto &tag : tags)
+        STORE_RETURN_IF_ERROR(t.deleteTag(tag.name));
+    return Status::ok();
+}
+
+Status restoreTags(Table &t, const std::vector<TagDefinition> &tags)
+{
+    for (const auto &tag : tags)
+        STORE_RETURN_IF_ERROR(t.createTag(tag.name, tag.key, tag.condition, tag.descending));
+    return tags.empty() ? Status::ok() : t.setOrder(tags.front().name);
+}
+
 Status writePlayers(Table &jugador, const std::string &alias, const Recomputation &rc)
 {
     const PlayerFields pf(jugador);
@@ -653,11 +704,15 @@ Status CALRATINGS(RebuildProgress &progress, std::uint32_t gamesCounted)
         STORE_RETURN_IF_ERROR(readGames(juegos, games, rc.initials));
         recompute(games, widths, rc);
         std::vector<Game>().swap(games);
+        // The rows go in without their tags, which are built once over all of them after.
+        std::vector<TagDefinition> tags;
+        STORE_RETURN_IF_ERROR(setTagsAside(ratings, tags));
         STORE_RETURN_IF_ERROR(
             writeRatings(ratings, aliases["RATINGS"], rc, progress, gamesCounted));
+        STORE_RETURN_IF_ERROR(restoreTags(ratings, tags));
         STORE_RETURN_IF_ERROR(writePlayers(*area(aliases["JUGADOR"]), aliases["JUGADOR"], rc));
         opened.push_back("CTASCLUB");
-        return CALCTASCLUB();
+        return CALCTASCLUB(true);
     }();
     for (const std::string &name : opened) {
         const auto it = aliases.find(name);

@@ -309,9 +309,9 @@ Status INDEXA(const std::string &key, const std::string &tag, RebuildProgress &p
     return Status::ok();
 }
 
-Status CALCTASCLUB()
+Status CALCTASCLUB(bool exclusive)
 {
-    auto alias = ABREARCHIVO("CtasClub");
+    auto alias = ABREARCHIVO("CtasClub", !exclusive);
     if (!alias)
         return alias.status();
     shell::Session::instance().aliases["CTASCLUB"] = *alias;

@@ -70,9 +70,10 @@ Status INDEXAR(std::uint64_t total, RebuildProgress &progress);
 Status INDEXA(const std::string &key, const std::string &tag, RebuildProgress &progress);
 
 // Rewrites the running balance `SLDO` of every `CtasClub` row in tag "FECH" order, each
-// row under its lock. Leaves `CtasClub` open under the session name CTASCLUB for the caller
-// to close (CALRATINGS closes it with its own tables).
-Status CALCTASCLUB();
+// row under its lock. The table is opened shared, or exclusively (waiting through
+// ABREARCHIVO) by the rebuild, which holds every table alone. Leaves `CtasClub` open under
+// the session name CTASCLUB for the caller to close (CALRATINGS closes it with its own).
+Status CALCTASCLUB(bool exclusive = false);
 
 // ---- the module state shared with the ratings ------------------------------------------
 // The animation frame: -1 at the start of the program and never reset between rebuilds.
