@@ -1,13 +1,13 @@
 #include "admin/Commands.h"
 
-#include "shell/core/Messages.h"
+#include "admin/Console.h"
+#include "resources/Pictures.h"
 #include "shell/core/Session.h"
 #include "store/Rebuild.h"
+#include "store/Schema.h"
 #include "store/engine/Table.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 
 using namespace store;
@@ -43,141 +43,6 @@ std::string csvField(const std::string &value)
     return quoted + "\"";
 }
 
-// One line, rewritten in place, that follows the rebuild.
-class LineProgress : public RebuildProgress
-{
-public:
-    explicit LineProgress(std::ostream &out)
-        : m_out(out)
-    {}
-    ~LineProgress() override { end(); }
-
-    void indexText(const std::string &text) override
-    {
-        m_text = text;
-        show(true);
-    }
-    void indexMeter(std::uint64_t done, std::uint64_t total) override
-    {
-        m_done = done;
-        m_total = total;
-        show(false);
-    }
-    void ratingsText(const std::string &text) override
-    {
-        m_text = text;
-        m_done = 0;
-        show(true);
-    }
-    void ratingsDetail(const std::string &text) override
-    {
-        m_detail = text;
-        show(false);
-    }
-    void ratingsMeter(std::uint64_t done, std::uint64_t total) override
-    {
-        m_done = done;
-        m_total = total;
-        show(false);
-    }
-    // Ends the line, so that what follows starts on its own.
-    void end()
-    {
-        if (!m_open)
-            return;
-        show(true); // the last state, which the pacing may have held back
-        m_out << "\n" << std::flush;
-        m_open = false;
-        m_width = 0;
-    }
-
-private:
-    void show(bool now)
-    {
-        const auto t = std::chrono::steady_clock::now();
-        if (!now && t - m_shown < std::chrono::milliseconds(100))
-            return;
-        m_shown = t;
-        const int percent = m_total ? int(std::min<std::uint64_t>(100, m_done * 100 / m_total)) : 0;
-        char head[16];
-        std::snprintf(head, sizeof head, "[%3d%%] ", percent);
-        std::string line = head;
-        line += m_text;
-        if (!m_detail.empty() && m_text.rfind("Calculando", 0) == 0)
-            line += " " + m_detail;
-        const std::size_t width = line.size();
-        if (line.size() < m_width)
-            line.append(m_width - line.size(), ' ');
-        m_width = width;
-        m_out << "\r" << line << std::flush;
-        m_open = true;
-    }
-
-    std::ostream &m_out;
-    std::string m_text, m_detail;
-    std::uint64_t m_done = 0, m_total = 0;
-    std::chrono::steady_clock::time_point m_shown{};
-    std::size_t m_width = 0;
-    bool m_open = false;
-};
-
-// The rebuild's messages as lines: information on `out`, the rest on `err`.
-class LineMessages : public shell::Messages
-{
-public:
-    LineMessages(std::ostream &out, std::ostream &err, LineProgress &progress)
-        : m_out(out)
-        , m_err(err)
-        , m_progress(progress)
-    {
-        shell::setMessages(this);
-    }
-    ~LineMessages() override { shell::setMessages(nullptr); }
-
-    bool qormsg(const std::string &kind,
-                const std::string &text,
-                const std::string &,
-                const std::string &) override
-    {
-        m_progress.end();
-        (kind == "IN" ? m_out : m_err) << oneLine(text) << "\n";
-        return kind == "YN";
-    }
-    void error(const std::string &text, const std::string &) override
-    {
-        m_progress.end();
-        m_err << "ERROR: " << oneLine(text) << ".\n";
-    }
-    void errsis(const std::string &text, const std::string &) override
-    {
-        m_progress.end();
-        m_err << "ERROR DEL SISTEMA: " << oneLine(text) << ".\n";
-    }
-    shell::PromptValue pregunta(const std::string &,
-                                const shell::PromptValue &value,
-                                const std::string &,
-                                const std::string &,
-                                const std::string &) override
-    {
-        return value;
-    }
-
-private:
-    static std::string oneLine(const std::string &text)
-    {
-        std::string line;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const bool lineBreak = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-            line += lineBreak ? ' ' : text[i];
-            i += lineBreak;
-        }
-        return line;
-    }
-    std::ostream &m_out;
-    std::ostream &m_err;
-    LineProgress &m_progress;
-};
-
 } // namespace
 
 int rebuild(const std::string &folder, std::ostream &out, std::ostream &err)
@@ -193,6 +58,34 @@ int rebuild(const std::string &folder, std::ostream &out, std::ostream &err)
     const RebuildOutcome outcome = RESTAURAR(1, progress);
     progress.end();
     return outcome == RebuildOutcome::Rebuilt ? 0 : 1;
+}
+
+int demo(const std::string &folder,
+         const DemoOptions &options,
+         std::ostream &out,
+         std::ostream &err)
+{
+    Status st = createBlankInstallation(folder, resources::installationPictures());
+    if (!st) {
+        err << "zarvendo-admin: " << st.toString() << "\n";
+        return 1;
+    }
+    LineProgress progress(out);
+    LineMessages messages(out, err, progress);
+    st = fillDemoClub(folder, options, [&](std::uint64_t done, std::uint64_t total) {
+        progress.show("Guardando juegos y cuentas del club", done, total, false);
+    });
+    if (!st) {
+        progress.end();
+        err << "zarvendo-admin: " << st.toString() << "\n";
+        return 1;
+    }
+    const RebuildOutcome outcome = RESTAURAR(1, progress);
+    progress.end();
+    if (outcome != RebuildOutcome::Rebuilt)
+        return 1;
+    out << "Club de demostracion con " << options.games << " juegos en " << folder << "\n";
+    return 0;
 }
 
 std::vector<std::string> tableFiles(const std::string &folder)
