@@ -169,6 +169,15 @@ Status assignPlayer(
     return t.setDate(f.fuls, date);
 }
 
+// Whether a numeric field of the current row holds `value` as the field would store it.
+bool holds(const Table &t, int field, double value)
+{
+    const FieldDef &f = t.fields()[std::size_t(field)];
+    const auto text = encodeNumeric(value, f.length, f.decimals);
+    const auto raw = t.rawRecord().subspan(f.offset, f.length);
+    return text && std::equal(raw.begin(), raw.end(), text->begin(), text->end());
+}
+
 // The table open under a session name, or nullptr.
 Table *sessionTable(const char *name, std::string &alias)
 {
@@ -285,20 +294,43 @@ Status CALRATUS(const Date &date)
         double weighted = w.gain;
         double gained = w.gain;
         bool own = *has;
+        // One consistent look at the index for the whole walk, instead of one per step.
+        std::optional<Table::ReadBatch> batch;
+        if (own) {
+            batch.emplace(*ratings);
+            STORE_RETURN_IF_ERROR(batch->status());
+        }
         for (int k = 1; own; ++k) {
-            STORE_RETURN_IF_ERROR(writeLocked(ratingsAlias, [&]() -> Status {
-                const double earlier = ratings->getNumber(rf.pges);
-                gained += earlier;
-                const double c = contribution(earlier, k);
-                weighted += c;
-                STORE_RETURN_IF_ERROR(ratings->setNumber(rf.prat, c));
-                return ratings->setNumber(rf.ppar, weight(k));
-            }));
+            // A row that already holds its weight (a meeting computed again after another
+            // of its games was saved) is left alone: no lock, no write, the same result.
+            const double seen = ratings->getNumber(rf.pges);
+            if (holds(*ratings, rf.prat, contribution(seen, k))
+                && holds(*ratings, rf.ppar, weight(k))) {
+                gained += seen;
+                weighted += contribution(seen, k);
+            } else {
+                // Never wait for a row while holding the index: the copy that holds the row
+                // may be waiting for the index to write it.
+                batch.reset();
+                STORE_RETURN_IF_ERROR(writeLocked(ratingsAlias, [&]() -> Status {
+                    const double earlier = ratings->getNumber(rf.pges);
+                    gained += earlier;
+                    const double c = contribution(earlier, k);
+                    weighted += c;
+                    STORE_RETURN_IF_ERROR(ratings->setNumber(rf.prat, c));
+                    return ratings->setNumber(rf.ppar, weight(k));
+                }));
+            }
             if (k == kWalkBack)
                 break;
+            if (!batch) {
+                batch.emplace(*ratings);
+                STORE_RETURN_IF_ERROR(batch->status());
+            }
             STORE_RETURN_IF_ERROR(ratings->skip(-1));
             own = !ratings->bof() && !ratings->eof() && ratings->getString(rf.njug) == w.initials;
         }
+        batch.reset();
         MeetingRow row;
         row.games = w.games;
         row.count = count;

@@ -5,6 +5,7 @@
 #include "store/Ratings.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -14,6 +15,8 @@
 #include <array>
 #include <cmath>
 #include <random>
+
+#include <unistd.h>
 
 using namespace store;
 
@@ -400,8 +403,7 @@ TEST_F(Ratings, AZeroSumOfRatingsMovesNothingAndIsReported)
             const RatingRow r = m_club.rating(p, day(meeting + 1));
             const bool alsoInTheSoundGame = p[0] == 'A' || p[0] == 'B';
             EXPECT_EQ(r.games, alsoInTheSoundGame ? 2 : 1) << p;
-            if (!alsoInTheSoundGame)
-                EXPECT_EQ(r.gain, 0) << p;
+            EXPECT_TRUE(alsoInTheSoundGame || r.gain == 0) << p << " gained " << r.gain;
             EXPECT_TRUE(std::isfinite(r.gain) && std::isfinite(r.rating)) << p;
         }
         EXPECT_TRUE(std::isfinite(m_club.rating("RatP", day(meeting + 1)).rating));
@@ -528,4 +530,46 @@ TEST_F(Ratings, TheFullRecomputationEqualsEachMeetingOnceInDateOrder)
     m_club.close();
     EXPECT_EQ(m_club.rows("Ratings.DBF"), full);
     EXPECT_EQ(m_club.rows("Jugador.DBF"), players);
+}
+
+TEST_F(Ratings, ARowHeldByAnotherCopyIsWaitedForWithoutHoldingTheIndex)
+{
+    m_club.open(false);
+    for (int n = 1; n <= 3; ++n)
+        m_club.seedRating("AAAA", day(n), n, 1, 500);
+    m_club.addGame(day(4), {"AAAA", "BBBB", "CCCC", "DDDD"}, 1);
+    m_club.close();
+
+    // The other copy changes AAAA's second row (record 2) and lets go of it when told; its
+    // write needs the index, which the walk must not be holding while it waits.
+    testsupport::ChildProcess other([&](testsupport::ChildProcess &self) {
+        alarm(10); // stuck: end, so that the test fails instead of hanging
+        auto alias = ABREARCHIVO("Ratings");
+        if (!alias || !area(*alias)->goTo(2) || !LOCKR(1, -1, *alias))
+            return 1;
+        Table &t = *area(*alias);
+        if (!t.setNumber(t.fieldIndex("PRAT"), 0.5))
+            return 1;
+        self.signal();
+        self.await();
+        const bool released = LOCKR(0, -1, *alias).isOk();
+        self.signal();
+        CIERRA();
+        return released ? 0 : 1;
+    });
+    ASSERT_TRUE(other.await());
+
+    m_club.open(false);
+    testsupport::ScriptedMessages script;
+    script.expectRepeated(
+        "ERROR", "El registro: 2 del archivo: \"RATINGS1\" no puede ser bloqueado", [&](int count) {
+            if (count == 1) {
+                other.signal();
+                EXPECT_TRUE(other.await()) << "the other copy is stuck";
+            }
+        });
+    ASSERT_OK(CALRATUS(day(4)));
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(m_club.rating("AAAA", day(2)).weight, 98);
+    EXPECT_NEAR(m_club.rating("AAAA", day(2)).contribution, 0.98, 1e-9);
 }
