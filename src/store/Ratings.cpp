@@ -411,15 +411,15 @@ struct Game
 struct OutRow
 {
     std::uint32_t player = 0; // kSummaryPlayer on a meeting's summary row
-    std::int64_t day = 0;
-    int games = 0;
-    int count = 0; // NSES: the player's meeting count, or the meeting number
-    int balance = 0;
+    std::int32_t day = 0;
+    std::int32_t games = 0;
+    std::int32_t count = 0; // NSES: the player's meeting count, or the meeting number
+    std::int32_t balance = 0;
+    std::int32_t later = 0; // the player's meetings after this one
     double gain = 0;
     double accumulated = 0;
     double rating = 0;
     double storedGain = 0; // the gain as PGES keeps it: what later walks read
-    int later = 0;         // the player's meetings after this one
 };
 constexpr std::uint32_t kSummaryPlayer = 0xFFFFFFFF;
 
@@ -519,15 +519,33 @@ Status readGames(Table &juegos, std::vector<Game> &games, std::vector<std::strin
 
 // Every meeting in date order, as CALRATUS computes one, with the players' earlier rows held
 // here instead of read back from the table.
+// The rows the recomputation writes: one per player and meeting, and one per meeting.
+std::size_t rowsToWrite(const std::vector<Game> &games, std::size_t players)
+{
+    std::vector<std::int32_t> lastDay(players, 0);
+    std::size_t rows = 0;
+    for (std::size_t g = 0; g < games.size(); ++g) {
+        rows += g == 0 || games[g].day != games[g - 1].day;
+        for (const std::uint32_t who : games[g].players)
+            if (lastDay[who] != games[g].day) {
+                lastDay[who] = games[g].day;
+                ++rows;
+            }
+    }
+    return rows;
+}
+
 void recompute(const std::vector<Game> &games, const StoredWidths &widths, Recomputation &out)
 {
+    // Reserved exactly: the rows are most of the memory the rebuild needs.
+    out.rows.reserve(rowsToWrite(games, out.initials.size()));
     out.history.assign(out.initials.size(), History{});
     std::vector<Working> list;
     std::vector<std::uint32_t> listPlayers;
     std::vector<int> slot(out.initials.size(), -1);
     int meetingNumber = 0;
     for (std::size_t first = 0; first < games.size();) {
-        const std::int64_t day = games[first].day;
+        const std::int32_t day = games[first].day;
         std::size_t end = first;
         while (end < games.size() && games[end].day == day)
             ++end;
