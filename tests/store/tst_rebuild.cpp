@@ -409,6 +409,65 @@ TEST_F(Rebuild, ATableHeldByAnotherCopyMakesTheRebuildWaitForIt)
     EXPECT_EQ(verify(), 0);
 }
 
+namespace {
+
+// Takes every message, for texts that name a temporary path.
+struct Captured : shell::Messages
+{
+    Captured() { shell::setMessages(this); }
+    ~Captured() override { shell::setMessages(nullptr); }
+    bool qormsg(const std::string &k,
+                const std::string &t,
+                const std::string &,
+                const std::string &) override
+    {
+        shown.push_back(k + ": " + t);
+        return false;
+    }
+    void error(const std::string &t, const std::string &) override
+    {
+        shown.push_back("ERROR: " + t);
+    }
+    void errsis(const std::string &t, const std::string &) override
+    {
+        shown.push_back("ERRSIS: " + t);
+    }
+    shell::PromptValue pregunta(const std::string &,
+                                const shell::PromptValue &v,
+                                const std::string &,
+                                const std::string &,
+                                const std::string &) override
+    {
+        return v;
+    }
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+TEST_F(Rebuild, ADamagedTableStopsTheRebuildWithAReportAndLeavesNobodyLockedOut)
+{
+    layDownAClub();
+    // The header of CtasClub claims rows far beyond the end of the file.
+    {
+        std::fstream f(m_dir / "CtasClub.DBF", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        const char count[4] = {char(0xFF), char(0xFF), 0, 0};
+        f.write(count, 4);
+    }
+    Recorder shown;
+    Captured messages;
+    EXPECT_EQ(RESTAURAR(1, shown, everySupportFile()), RebuildOutcome::Failed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].rfind("ERRSIS: No fue posible reconstruir la informacion:\r\n", 0),
+              0u)
+        << messages.shown[0];
+    EXPECT_NE(messages.shown[0].find("CtasClub"), std::string::npos) << messages.shown[0];
+    EXPECT_FALSE(exists("TodFuera.DBF"));
+    for (int a = 1; a <= kWorkAreas; ++a)
+        EXPECT_EQ(area(a), nullptr) << a;
+}
+
 TEST(RebuildPictures, OnlyFramesTwoToNineHaveAPicture)
 {
     const std::pair<int, const char *> frames[]
