@@ -1,5 +1,10 @@
 #include "admin/Commands.h"
 
+#include "admin/Console.h"
+#include "resources/Pictures.h"
+#include "shell/core/Session.h"
+#include "store/Rebuild.h"
+#include "store/Schema.h"
 #include "store/engine/Table.h"
 
 #include <algorithm>
@@ -39,6 +44,49 @@ std::string csvField(const std::string &value)
 }
 
 } // namespace
+
+int rebuild(const std::string &folder, std::ostream &out, std::ostream &err)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        err << "no folder " << folder << "\n";
+        return 1;
+    }
+    shell::Session::instance().setInstallationFolder(folder);
+    LineProgress progress(out);
+    LineMessages messages(out, err, progress);
+    const RebuildOutcome outcome = RESTAURAR(1, progress);
+    progress.end();
+    return outcome == RebuildOutcome::Rebuilt ? 0 : 1;
+}
+
+int demo(const std::string &folder,
+         const DemoOptions &options,
+         std::ostream &out,
+         std::ostream &err)
+{
+    Status st = createBlankInstallation(folder, resources::installationPictures());
+    if (!st) {
+        err << "zarvendo-admin: " << st.toString() << "\n";
+        return 1;
+    }
+    LineProgress progress(out);
+    LineMessages messages(out, err, progress);
+    st = fillDemoClub(folder, options, [&](std::uint64_t done, std::uint64_t total) {
+        progress.show("Guardando juegos y cuentas del club", done, total, false);
+    });
+    if (!st) {
+        progress.end();
+        err << "zarvendo-admin: " << st.toString() << "\n";
+        return 1;
+    }
+    const RebuildOutcome outcome = RESTAURAR(1, progress);
+    progress.end();
+    if (outcome != RebuildOutcome::Rebuilt)
+        return 1;
+    out << "Club de demostracion con " << options.games << " juegos en " << folder << "\n";
+    return 0;
+}
 
 std::vector<std::string> tableFiles(const std::string &folder)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/Demo.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +16,16 @@ int exportCsv(const std::string &folder,
               const std::string &table,
               std::ostream &out,
               std::ostream &err);
+
+// The full rebuild (packs, indexes, ratings, balances) with a one-line progress on `out`.
+int rebuild(const std::string &folder, std::ostream &out, std::ostream &err);
+
+// A blank installation in `folder` (which must hold no tables) filled with a demo club of
+// `options.games` games, then rebuilt; the progress on one line of `out`.
+int demo(const std::string &folder,
+         const DemoOptions &options,
+         std::ostream &out,
+         std::ostream &err);
 
 // The .DBF files of a folder, sorted by name without regard to case.
 std::vector<std::string> tableFiles(const std::string &folder);

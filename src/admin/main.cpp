@@ -4,6 +4,7 @@
 #include "resources/Pictures.h"
 #include "store/Schema.h"
 
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -25,6 +26,12 @@ const char kUsage[]
       "                      problem, exit status 0 only when all is consistent\n"
       "  export DIR TABLE    the table as CSV (UTF-8, a header line, record order, the\n"
       "                      deleted mark first)\n"
+      "  rebuild DIR         packs every table, rebuilds every index file and recomputes\n"
+      "                      the ratings and the club balances, showing its progress\n"
+      "  demo DIR --games N [--seed S]\n"
+      "                      lays down a new installation in DIR with a club history of\n"
+      "                      N games (weekly meetings, about 40 players); the same seed\n"
+      "                      (default 1) gives the same tables\n"
       "  help                this text\n";
 
 int usage(const std::string &complaint)
@@ -74,6 +81,36 @@ int main(int argc, char *argv[])
         if (args.size() != 3)
             return usage("export takes a folder and a table");
         return admin::exportCsv(args[1], args[2], std::cout, std::cerr);
+    }
+    if (command == "rebuild") {
+        if (args.size() != 2)
+            return usage("rebuild takes one folder");
+        return admin::rebuild(args[1], std::cout, std::cerr);
+    }
+    if (command == "demo") {
+        admin::DemoOptions options;
+        std::string folder;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const std::string &a = args[i];
+            if ((a == "--games" || a == "--seed") && i + 1 < args.size()) {
+                std::uint64_t value = 0;
+                const std::string &text = args[++i];
+                const auto [end, ec]
+                    = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (ec != std::errc() || end != text.data() + text.size())
+                    return usage(a + " takes a whole number");
+                (a == "--games" ? options.games : options.seed) = value;
+            } else if (folder.empty() && a.rfind("--", 0) != 0) {
+                folder = a;
+            } else {
+                return usage("demo takes a folder, --games N and optionally --seed S");
+            }
+        }
+        if (folder.empty() || options.games == 0)
+            return usage("demo takes a folder and --games N");
+        if (options.games > admin::kMostDemoGames)
+            return usage("demo makes at most " + std::to_string(admin::kMostDemoGames) + " games");
+        return admin::demo(folder, options, std::cout, std::cerr);
     }
     return usage("unknown command \"" + command + "\"");
 }

@@ -173,7 +173,8 @@ std::string defaultTagFor(const std::string &tableName)
     return {};
 }
 
-Result<std::string> ABREARCHIVO(const std::string &name, bool shared, bool defaultTag)
+Result<std::string>
+ABREARCHIVO(const std::string &name, bool shared, bool defaultTag, bool indexMayBeMissing)
 {
     Areas &a = areas();
     int slot = 0;
@@ -188,6 +189,7 @@ Result<std::string> ABREARCHIVO(const std::string &name, bool shared, bool defau
 
     TableOpenOptions options;
     options.exclusive = !shared;
+    options.ignoreMissingIndex = indexMayBeMissing;
     double start = now();
     for (;;) {
         auto opened = Table::open(fileSystem(), path, options);

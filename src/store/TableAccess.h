@@ -21,9 +21,12 @@ inline constexpr char kAreaCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_
 // "PARAMETR"), found case-insensitively in the installation folder, or a path. Unless
 // `defaultTag` is false, the default tag of the table name is made current. Returns the
 // alias, upper-cased; the new area is current. Any other failure (a missing or damaged
-// file) comes back as its Status.
-Result<std::string>
-ABREARCHIVO(const std::string &name, bool shared = true, bool defaultTag = true);
+// file) comes back as its Status. `indexMayBeMissing` lets the rebuild open a table whose
+// index file it has deleted (the table then has no tags until they are created again).
+Result<std::string> ABREARCHIVO(const std::string &name,
+                                bool shared = true,
+                                bool defaultTag = true,
+                                bool indexMayBeMissing = false);
 
 // Closes the table of `alias`, or every table when it is empty; then makes `selectArea`
 // current when given (1..37).

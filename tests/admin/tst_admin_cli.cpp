@@ -1,6 +1,9 @@
 #include "support/Process.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using testsupport::runProcess;
 
@@ -31,4 +34,30 @@ TEST(AdminCli, MisuseIsReportedOnStandardErrorWithStatusTwo)
         EXPECT_TRUE(r.out.empty());
         EXPECT_NE(r.err.find(c.expectInErr), std::string::npos) << r.err;
     }
+}
+
+TEST(AdminCli, RebuildShowsOneProgressLineAndLeavesAConsistentFolder)
+{
+    testsupport::TempDir dir;
+    const std::string club = (dir.path() / "club").string();
+    ASSERT_EQ(runProcess({ZARVENDO_ADMIN, "init", club}).exitCode, 0);
+    const auto r = runProcess({ZARVENDO_ADMIN, "rebuild", club});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // The progress line is rewritten in place; the closing message has a line of its own.
+    const std::string done = "\nProcedimiento de reordenacion TERMINADO\n";
+    ASSERT_GE(r.out.size(), done.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - done.size()), done);
+    const std::string progress = r.out.substr(0, r.out.size() - done.size());
+    EXPECT_EQ(progress.find('\n'), std::string::npos) << progress;
+    EXPECT_NE(progress.find("Reconstruccion de indices: TERMINADO"), std::string::npos);
+    EXPECT_NE(progress.find("Calculando Desempe\u00f1os TERMINADO"), std::string::npos);
+    const auto verify = runProcess({ZARVENDO_ADMIN, "verify", club});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out;
+
+    std::filesystem::remove(dir.path() / "club" / "Concepto.DBF");
+    const auto missing = runProcess({ZARVENDO_ADMIN, "rebuild", club});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "ERROR: No existe el archivo: Concepto.DBF Se abandona el sistema.\n");
+    EXPECT_EQ(runProcess({ZARVENDO_ADMIN, "rebuild", club + "/nowhere"}).exitCode, 1);
 }

@@ -1,0 +1,84 @@
+#include "meeting/Games.h"
+
+#include "store/TableAccess.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace meeting {
+
+GameAmounts gameAmounts(const Stakes &inForce, int points, bool justina)
+{
+    const int factor = justina ? 2 : 1;
+    return {inForce.winner(points) * factor, std::abs(inForce.loser(points)) * factor};
+}
+
+std::string gameProblem(const Game &game)
+{
+    for (const auto &p : game.players)
+        if (p.find_first_not_of(' ') == std::string::npos)
+            return "hay un jugador en blanco";
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (trimmed(game.players[i]) == trimmed(game.players[j]))
+                return "hay un jugador repetido";
+    return {};
+}
+
+store::Result<std::uint32_t> storeGame(const std::string &juegosAlias,
+                                       std::uint32_t recno,
+                                       const Game &game,
+                                       const Stakes &inForce)
+{
+    using store::LOCKR;
+    using store::Status;
+    const std::string problem = gameProblem(game);
+    if (!problem.empty())
+        return Status::invalidArgument(problem);
+    if (game.points < 1 || game.points > 3)
+        return Status::invalidArgument("a game is worth 1, 2 or 3 points");
+    store::Table *t = store::area(juegosAlias);
+    if (!t)
+        return Status::invalidArgument("no open table " + juegosAlias);
+    const int fech = t->fieldIndex("FECH");
+    const int jsdt = t->fieldIndex("JSDT");
+    const int just = t->fieldIndex("JUST");
+    const int imga = t->fieldIndex("IMGA");
+    const int impe = t->fieldIndex("IMPE");
+    int jug[4];
+    for (int i = 0; i < 4; ++i)
+        jug[i] = t->fieldIndex("JUG" + std::to_string(i + 1));
+    if (std::min({fech, jsdt, just, imga, impe, jug[0], jug[1], jug[2], jug[3]}) < 0)
+        return Status::invalidArgument("Juegos lacks a field of the games");
+
+    if (recno == 0) {
+        STORE_RETURN_IF_ERROR(LOCKR(1, 0, juegosAlias));
+        STORE_RETURN_IF_ERROR(LOCKR(1, -1, juegosAlias));
+        const Status st = t->setDate(fech, game.date);
+        STORE_RETURN_IF_ERROR(LOCKR(0, -1, juegosAlias));
+        STORE_RETURN_IF_ERROR(st);
+        recno = t->recno();
+    } else {
+        STORE_RETURN_IF_ERROR(t->goTo(recno));
+    }
+    const GameAmounts amounts = gameAmounts(inForce, game.points, game.justina);
+    STORE_RETURN_IF_ERROR(LOCKR(1, -1, juegosAlias));
+    const Status st = [&]() -> Status {
+        for (int i = 0; i < 4; ++i)
+            STORE_RETURN_IF_ERROR(t->setString(jug[i], game.players[std::size_t(i)]));
+        STORE_RETURN_IF_ERROR(t->setNumber(jsdt, game.points));
+        STORE_RETURN_IF_ERROR(t->setLogical(just, game.justina));
+        STORE_RETURN_IF_ERROR(t->setNumber(imga, amounts.winner));
+        return t->setNumber(impe, amounts.loser);
+    }();
+    STORE_RETURN_IF_ERROR(LOCKR(0, -1, juegosAlias));
+    STORE_RETURN_IF_ERROR(st);
+    return recno;
+}
+
+} // namespace meeting

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "meeting/Stakes.h"
+#include "store/Date.h"
+#include "store/Status.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace meeting {
+
+// One game of a meeting as the capture enters it.
+struct Game
+{
+    store::Date date;
+    std::array<std::string, 4> players; // initials: the two winners, then the two losers
+    int points = 1;                     // 1 Sencillo, 2 Doble, 3 Triple
+    bool justina = false;               // doubles the money and nothing else
+};
+
+// What each winner receives (`IMGA`) and each loser pays (`IMPE`, positive).
+struct GameAmounts
+{
+    int winner = 0;
+    int loser = 0;
+};
+
+// The game's amounts from the stakes in force for its meeting.
+// REQUIRES: 1 <= points <= 3
+GameAmounts gameAmounts(const Stakes &inForce, int points, bool justina);
+
+// Why the capture refuses to store a game: "hay un jugador en blanco", "hay un jugador
+// repetido"; empty when it may be stored.
+std::string gameProblem(const Game &game);
+
+// Stores a game as the capture's "Aceptar" does: `recno` 0 appends a row dated with the
+// game's date (LOCKR(1, 0)); otherwise row `recno` is rewritten and keeps its date. The
+// players, points, Justina mark and amounts are written under the row's lock. Refuses
+// (InvalidArgument) a game with a problem or points outside 1..3. Returns the row number.
+// REQUIRES: `Juegos` open under `juegosAlias`.
+store::Result<std::uint32_t> storeGame(const std::string &juegosAlias,
+                                       std::uint32_t recno,
+                                       const Game &game,
+                                       const Stakes &inForce);
+
+} // namespace meeting
