@@ -349,10 +349,12 @@ Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_lo
     }
 
     for (;;) {
-        auto count = table->recordCount();
         const bool explicitRow = recno > 0;
-        const bool noRow = explicitRow ? (!count || std::uint32_t(recno) > *count)
-                                       : (table->eof() || table->bof());
+        bool noRow = table->eof() || table->bof();
+        if (explicitRow) {
+            auto count = table->recordCount();
+            noRow = !count || std::uint32_t(recno) > *count;
+        }
         if (noRow) {
             const std::string line = std::to_string(where.line() % 100000);
             shell::ERRSIS("No es posible bloquear un registro inexistente.\r\nAbortare el "

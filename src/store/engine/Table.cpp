@@ -1045,29 +1045,47 @@ Status Table::updateKeys(const std::vector<std::uint8_t> &before,
         if (!ts->key || !ts->error.isOk())
             return ts->error.isOk() ? Status::invalidArgument("tag without a key expression")
                                     : ts->error;
-    STORE_RETURN_IF_ERROR(m_index->beginWrite());
-    Status st = Status::ok();
-    std::string oldKey, newKey;
-    for (int t = 0; t < m_index->tagCount() && st; ++t) {
+    // Work out the changes first: a row change that moves no key takes no index lock.
+    struct Change
+    {
+        int tag;
+        bool remove, insert;
+        std::string oldKey, newKey;
+    };
+    std::vector<Change> changes;
+    for (int t = 0; t < m_index->tagCount(); ++t) {
         const TagState &ts = *m_tags[t];
         const bool wasIn = !isNew && (!ts.condition || ts.condition->evaluateCondition(before));
         const bool isIn = !ts.condition || ts.condition->evaluateCondition(after);
-        oldKey = wasIn ? ts.key->evaluateKey(before) : std::string();
-        newKey = isIn ? ts.key->evaluateKey(after) : std::string();
-        if (wasIn && isIn && oldKey == newKey)
+        Change c{t, wasIn, isIn, {}, {}};
+        if (wasIn)
+            c.oldKey = ts.key->evaluateKey(before);
+        if (isIn)
+            c.newKey = ts.key->evaluateKey(after);
+        if (wasIn && isIn && c.oldKey == c.newKey)
             continue;
-        if (wasIn) {
-            st = m_index->remove(t, oldKey, recno);
+        changes.push_back(std::move(c));
+    }
+    if (changes.empty())
+        return Status::ok();
+    STORE_RETURN_IF_ERROR(m_index->beginWrite());
+    Status st = Status::ok();
+    for (const Change &c : changes) {
+        if (c.remove) {
+            st = m_index->remove(c.tag, c.oldKey, recno);
             if (st.isNotFound())
                 st = Status::corruption(m_index->path(),
-                                        m_index->tag(t).headerOffset,
-                                        "tag " + m_index->tag(t).name + " lacks the entry of row "
-                                            + std::to_string(recno));
+                                        m_index->tag(c.tag).headerOffset,
+                                        "tag " + m_index->tag(c.tag).name
+                                            + " lacks the entry of row " + std::to_string(recno));
             if (!st)
                 break;
         }
-        if (isIn)
-            st = m_index->insert(t, newKey, recno);
+        if (c.insert) {
+            st = m_index->insert(c.tag, c.newKey, recno);
+            if (!st)
+                break;
+        }
     }
     Status end = m_index->endWrite();
     m_entryValid = false;
