@@ -549,67 +549,49 @@ Status CdxIndex::lowerBound(
 
 Status CdxIndex::stepNext(Tree &tree, std::uint32_t &page, int &index, bool &found)
 {
-    CachedNode *n = nullptr;
-    STORE_RETURN_IF_ERROR(node(tree, page, n));
-    if (index + 1 < int(n->node.size())) {
-        ++index;
-        found = true;
-        return Status::ok();
-    }
-    const std::uint64_t limit = m_fileEnd / kCdxPageSize + 1;
-    for (std::uint64_t steps = 0; steps < limit; ++steps) {
-        const std::uint32_t right = n->node.right;
-        if (right == kCdxNoPage) {
-            found = false;
-            return Status::ok();
-        }
-        if (right == page)
-            return Status::corruption(path(), page, "index page is its own right sibling");
-        if (std::uint64_t(right) + kCdxPageSize > m_fileEnd)
-            return Status::corruption(path(),
-                                      std::uint64_t(page) + 8,
-                                      "right sibling link points past the end of the file");
-        STORE_RETURN_IF_ERROR(node(tree, right, n));
-        if (!n->node.isLeaf())
-            return Status::corruption(path(), right, "leaf's right sibling is not a leaf");
-        page = right;
-        if (n->node.size() > 0) {
-            index = 0;
-            found = true;
-            return Status::ok();
-        }
-    }
-    return Status::corruption(path(), page, "cycle in the index sibling links");
+    return step(tree, page, index, found, true);
 }
 
 Status CdxIndex::stepPrev(Tree &tree, std::uint32_t &page, int &index, bool &found)
 {
+    return step(tree, page, index, found, false);
+}
+
+// One entry along the leaf level, through the sibling links when the page runs out.
+Status CdxIndex::step(Tree &tree, std::uint32_t &page, int &index, bool &found, bool forward)
+{
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    if (index - 1 >= 0 && index - 1 < int(n->node.size())) {
-        --index;
+    const int next = forward ? index + 1 : index - 1;
+    if (next >= 0 && next < int(n->node.size())) {
+        index = next;
         found = true;
         return Status::ok();
     }
+    const char *side = forward ? "right" : "left";
+    const std::uint64_t linkField = forward ? 8 : 4;
     const std::uint64_t limit = m_fileEnd / kCdxPageSize + 1;
     for (std::uint64_t steps = 0; steps < limit; ++steps) {
-        const std::uint32_t left = n->node.left;
-        if (left == kCdxNoPage) {
+        const std::uint32_t link = forward ? n->node.right : n->node.left;
+        if (link == kCdxNoPage) {
             found = false;
             return Status::ok();
         }
-        if (left == page)
-            return Status::corruption(path(), page, "index page is its own left sibling");
-        if (std::uint64_t(left) + kCdxPageSize > m_fileEnd)
+        if (link == page)
+            return Status::corruption(
+                path(), page, std::string("index page is its own ") + side + " sibling");
+        if (std::uint64_t(link) + kCdxPageSize > m_fileEnd)
             return Status::corruption(path(),
-                                      std::uint64_t(page) + 4,
-                                      "left sibling link points past the end of the file");
-        STORE_RETURN_IF_ERROR(node(tree, left, n));
+                                      std::uint64_t(page) + linkField,
+                                      std::string(side)
+                                          + " sibling link points past the end of the file");
+        STORE_RETURN_IF_ERROR(node(tree, link, n));
         if (!n->node.isLeaf())
-            return Status::corruption(path(), left, "leaf's left sibling is not a leaf");
-        page = left;
+            return Status::corruption(
+                path(), link, std::string("leaf's ") + side + " sibling is not a leaf");
+        page = link;
         if (n->node.size() > 0) {
-            index = int(n->node.size()) - 1;
+            index = forward ? 0 : int(n->node.size()) - 1;
             found = true;
             return Status::ok();
         }

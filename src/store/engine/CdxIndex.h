@@ -157,6 +157,7 @@ private:
     Status relocate(Tree &tree, Entry &cur, bool &exact);
     Status stepNext(Tree &tree, std::uint32_t &page, int &index, bool &found);
     Status stepPrev(Tree &tree, std::uint32_t &page, int &index, bool &found);
+    Status step(Tree &tree, std::uint32_t &page, int &index, bool &found, bool forward);
     Status insertInto(Tree &tree, std::string_view key, std::uint32_t recno);
     Status removeFrom(Tree &tree, std::string_view key, std::uint32_t recno);
     Status splitAndStore(Tree &tree, std::vector<PathStep> &path, int level);
