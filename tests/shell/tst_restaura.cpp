@@ -182,11 +182,19 @@ public:
     {
         shell::RestauraDialog::animationFrame(frame);
         pictures.insert(pictureName());
+        auto *picture = findChild<QLabel *>("ctl_100");
+        if (pictureName().isEmpty() ? !picture->pixmap().isNull() : picture->pixmap().isNull())
+            ++picturesOutOfStep;
+        if (withPicture.isNull() && !pictureName().isEmpty()) {
+            QCoreApplication::processEvents();
+            withPicture = grab();
+        }
     }
 
     int indexTexts = 0;
     bool visibleAtWork = false, survivedEscape = false;
-    QPixmap midRun;
+    QPixmap midRun, withPicture;
+    int picturesOutOfStep = 0;
     std::pair<int, int> indexMeterAtSwitch;
     QStringList textsAtSwitch;
     QSet<QString> pictures;
@@ -282,9 +290,15 @@ private slots:
                          || QRegularExpression("^INDEXA[2-9]$").match(picture).hasMatch(),
                      qPrintable(picture));
 
-        QVERIFY(!dialog.midRun.isNull());
-        if (!qEnvironmentVariableIsEmpty("ZARVENDO_GRAB"))
-            dialog.midRun.save(qEnvironmentVariable("ZARVENDO_GRAB"));
+        QCOMPARE(dialog.picturesOutOfStep, 0);
+
+        QVERIFY(!dialog.midRun.isNull() && !dialog.withPicture.isNull());
+        // ZARVENDO_GRAB=<folder> keeps two views of the running dialog to look at.
+        if (!qEnvironmentVariableIsEmpty("ZARVENDO_GRAB")) {
+            dialog.midRun.save(qEnvironmentVariable("ZARVENDO_GRAB") + "/restaura-ratings.png");
+            dialog.withPicture.save(qEnvironmentVariable("ZARVENDO_GRAB")
+                                    + "/restaura-indexing.png");
+        }
     }
 
     void reordenarIsWiredInMenuAndToolbar()
