@@ -359,7 +359,6 @@ void MainWindow::firstDisplay()
     makeRoomForOpenFiles();
     if (modules().RESTAURAR)
         modules().RESTAURAR(0);
-    // else: SKIPPED until the rebuild exists; then the check of the data files runs here.
     if (!isVisible())
         return; // the check ended the session
     INISISTEMA();

@@ -1,5 +1,7 @@
 #include "shell/Modules.h"
 
+#include "shell/RestauraDialog.h"
+
 namespace shell {
 
 Modules &modules()
@@ -10,10 +12,10 @@ Modules &modules()
 
 void installModules()
 {
-    // Each module is wired here as it lands, e.g.
-    //     m.RESTAURAR = [](int mode) { store::RESTAURAR(mode); };
-    // Until then its menu entries, buttons and hot keys stay disabled.
-    [[maybe_unused]] Modules &m = modules();
+    // Each module is wired here as it lands; until then its menu entries, buttons and hot
+    // keys stay disabled.
+    Modules &m = modules();
+    m.RESTAURAR = [](int mode) { RESTAURAR(mode); };
 }
 
 } // namespace shell
