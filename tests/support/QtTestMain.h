@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Environment.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -13,6 +14,8 @@
         testsupport::fixEnvironment();                                                             \
         QApplication app(argc, argv);                                                              \
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));                            \
+        testsupport::setFailureReporter(                                                           \
+            [](const std::string &what) { QTest::qFail(what.c_str(), __FILE__, __LINE__); });      \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

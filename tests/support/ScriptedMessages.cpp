@@ -4,6 +4,23 @@
 
 namespace testsupport {
 
+namespace {
+std::function<void(const std::string &)> g_reporter;
+}
+
+void setFailureReporter(std::function<void(const std::string &)> reporter)
+{
+    g_reporter = std::move(reporter);
+}
+
+void reportFailure(const std::string &what)
+{
+    if (g_reporter)
+        g_reporter(what);
+    else
+        ADD_FAILURE() << what;
+}
+
 ScriptedMessages::ScriptedMessages()
 {
     shell::setMessages(this);
@@ -14,7 +31,7 @@ ScriptedMessages::~ScriptedMessages()
     shell::setMessages(nullptr);
     for (const auto &e : m_expected)
         if (!(e.repeated && e.count > 0))
-            ADD_FAILURE() << "expected message never shown: " << e.kind << " \"" << e.text << "\"";
+            reportFailure("expected message never shown: " + e.kind + " \"" + e.text + "\"");
 }
 
 ScriptedMessages &ScriptedMessages::expect(const std::string &kind,
@@ -76,8 +93,8 @@ const ScriptedMessages::Expected *ScriptedMessages::take(const std::string &kind
             }
         }
         if (!matches) {
-            ADD_FAILURE() << "unexpected message " << kind << " \"" << text << "\"; expected "
-                          << front.kind << " \"" << front.text << "\"";
+            reportFailure("unexpected message " + kind + " \"" + text + "\"; expected " + front.kind
+                          + " \"" + front.text + "\"");
             return nullptr;
         }
         m_last = std::move(front);
@@ -86,7 +103,7 @@ const ScriptedMessages::Expected *ScriptedMessages::take(const std::string &kind
             m_last.then();
         return &m_last;
     }
-    ADD_FAILURE() << "unexpected message " << kind << " \"" << text << "\" (none expected)";
+    reportFailure("unexpected message " + kind + " \"" + text + "\" (none expected)");
     return nullptr;
 }
 

@@ -8,6 +8,11 @@
 
 namespace testsupport {
 
+// Where a test helper reports a failure: GoogleTest's ADD_FAILURE unless the test runner
+// installs its own (Qt Test mains install one that fails the running test function).
+void setFailureReporter(std::function<void(const std::string &)> reporter);
+void reportFailure(const std::string &what);
+
 // Messages that a test expects, in order, with the answers to give. Anything unexpected,
 // or an expectation left unmet when the object goes, fails the test. Installs itself for
 // its lifetime.
