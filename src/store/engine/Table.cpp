@@ -720,13 +720,24 @@ Status Table::skip(std::int64_t count)
     return st;
 }
 
-Result<bool> Table::seek(std::string_view value, const SeekOptions &options)
+// Whether the current order can take a seek value of this type. A tag whose expression we
+// cannot read is taken for a text tag, as its keys are compared as bytes anyway.
+Status Table::checkSeekable(KeyType type) const
 {
     if (m_order < 0)
         return Status::invalidArgument("seek on table " + m_baseName + " without an order");
     const TagState &ts = *m_tags[m_order];
-    if (ts.key && ts.key->type() != KeyType::Character)
-        return Status::invalidArgument("tag " + order() + " does not hold text keys");
+    const bool fits = ts.key ? ts.key->type() == type : type == KeyType::Character;
+    if (fits)
+        return Status::ok();
+    static const char *const kNames[] = {"text", "numeric", "date", "logical"};
+    return Status::invalidArgument("tag " + order() + " does not hold "
+                                   + kNames[static_cast<int>(type)] + " keys");
+}
+
+Result<bool> Table::seek(std::string_view value, const SeekOptions &options)
+{
+    STORE_RETURN_IF_ERROR(checkSeekable(KeyType::Character));
     std::string key = utf8ToCp1252(value);
     const int kl = m_index->tag(m_order).header.keyLength;
     if (int(key.size()) > kl)
@@ -736,21 +747,13 @@ Result<bool> Table::seek(std::string_view value, const SeekOptions &options)
 
 Result<bool> Table::seekNumber(double value, const SeekOptions &options)
 {
-    if (m_order < 0)
-        return Status::invalidArgument("seek on table " + m_baseName + " without an order");
-    const TagState &ts = *m_tags[m_order];
-    if (!ts.key || ts.key->type() != KeyType::Numeric)
-        return Status::invalidArgument("tag " + order() + " does not hold numeric keys");
+    STORE_RETURN_IF_ERROR(checkSeekable(KeyType::Numeric));
     return seekKey(encodeNumericKey(value), options);
 }
 
 Result<bool> Table::seekDate(const Date &value, const SeekOptions &options)
 {
-    if (m_order < 0)
-        return Status::invalidArgument("seek on table " + m_baseName + " without an order");
-    const TagState &ts = *m_tags[m_order];
-    if (!ts.key || ts.key->type() != KeyType::Date)
-        return Status::invalidArgument("tag " + order() + " does not hold date keys");
+    STORE_RETURN_IF_ERROR(checkSeekable(KeyType::Date));
     return seekKey(encodeDateKey(value), options);
 }
 
@@ -814,15 +817,7 @@ Result<bool> Table::locate(Predicate condition)
 {
     m_locate = std::move(condition);
     STORE_RETURN_IF_ERROR(goTop());
-    while (!m_eof) {
-        if (m_locate(*this)) {
-            m_found = true;
-            return true;
-        }
-        STORE_RETURN_IF_ERROR(skip(1));
-    }
-    m_found = false;
-    return false;
+    return scanForLocate();
 }
 
 Result<bool> Table::continueLocate()
@@ -832,6 +827,12 @@ Result<bool> Table::continueLocate()
     if (m_eof)
         return false;
     STORE_RETURN_IF_ERROR(skip(1));
+    return scanForLocate();
+}
+
+// From the current row on, the first visible row satisfying the locate condition.
+Result<bool> Table::scanForLocate()
+{
     while (!m_eof) {
         if (m_locate(*this)) {
             m_found = true;

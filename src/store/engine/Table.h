@@ -214,6 +214,8 @@ private:
     Status prepareTag(int tag);
     Status positionOnEntry(const CdxIndex::Entry &entry);
     Status goEnd(bool top);
+    Result<bool> scanForLocate();
+    Status checkSeekable(KeyType type) const;
     Result<bool> seekKey(const std::string &key, const SeekOptions &options);
     Status buildTag(int tagSlot,
                     const std::string &name,
