@@ -65,9 +65,8 @@ store::Result<std::vector<SelectionRow>> selectionRows(const store::Date &cutoff
     store::Table &t = *store::area(*jugador.alias());
     STORE_RETURN_IF_ERROR(t.setOrder("STAT"));
     STORE_RETURN_IF_ERROR(t.goTop());
-    const int inic = t.fieldIndex("INIC"), nomb = t.fieldIndex("NOMB"),
-              rati = t.fieldIndex("RATI"), seas = t.fieldIndex("SEAS"),
-              fuls = t.fieldIndex("FULS");
+    const int inic = t.fieldIndex("INIC"), nomb = t.fieldIndex("NOMB"), rati = t.fieldIndex("RATI"),
+              seas = t.fieldIndex("SEAS"), fuls = t.fieldIndex("FULS");
     // Year and month as text: an empty date is blanks, below every real month.
     const std::string cutoffMonth = cutoff.dtos().substr(0, 6);
     std::vector<SelectionRow> rows;

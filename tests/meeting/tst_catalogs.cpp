@@ -139,7 +139,8 @@ TEST_F(Catalogs, ABlankShortKeyIsStoredAsTheBarAndListedAfterEveryKey)
     const std::uint32_t abe = addPlayer("ABE", " ");
     addPlayer("MAX", "A");
     EXPECT_EQ(player(abe).stat, "|");
-    EXPECT_EQ(listed("Jugador", "STAT", 0), (std::vector<std::string>{"ZOE", "MAX", "ABE", "XXXX"}));
+    EXPECT_EQ(listed("Jugador", "STAT", 0),
+              (std::vector<std::string>{"ZOE", "MAX", "ABE", "XXXX"}));
 
     PlayerEditor e;
     ASSERT_TRUE(e.start(abe));
@@ -156,12 +157,12 @@ TEST_F(Catalogs, AShortKeyIsRefusedOnlyWhenAnotherPlayerHoldsIt)
         std::string key;
         bool accepted;
     } cases[] = {
-        {ana, "1", true},   // her own key
-        {ana, "2", false},  // Bob's
-        {ana, "3", true},   // nobody's
-        {ana, " ", true},   // none
-        {0, "1", false},    // adding: any holder counts
-        {0, "|", true},     // the bar means no key
+        {ana, "1", true},  // her own key
+        {ana, "2", false}, // Bob's
+        {ana, "3", true},  // nobody's
+        {ana, " ", true},  // none
+        {0, "1", false},   // adding: any holder counts
+        {0, "|", true},    // the bar means no key
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.recno << " '" << c.key << "'");

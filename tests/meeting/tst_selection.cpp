@@ -32,8 +32,8 @@ protected:
 
 TEST(SelectionInitials, TrailingBlanksBecomeUnderscores)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"X   ", "X___"}, {"AB  ", "AB__"}, {"ABCD", "ABCD"}, {"A B ", "A B_"}, {"", "____"}};
+    const std::pair<std::string, std::string> cases[]
+        = {{"X   ", "X___"}, {"AB  ", "AB__"}, {"ABCD", "ABCD"}, {"A B ", "A B_"}, {"", "____"}};
     for (const auto &[in, out] : cases)
         EXPECT_EQ(PD_4INI(in), out) << '"' << in << '"';
 }

@@ -43,9 +43,15 @@ TEST_F(StakesRules, AmountsThatFiveCharactersCannotHoldAreRefused)
         bool loser;
         bool fits;
     } cases[] = {
-        {99999, false, true}, {100000, false, false}, {-9999, false, true},
-        {-10000, false, false}, {0, false, true},     {99999, true, true},
-        {-99999, true, true},  {100000, true, false}, {-100000, true, false},
+        {99999, false, true},
+        {100000, false, false},
+        {-9999, false, true},
+        {-10000, false, false},
+        {0, false, true},
+        {99999, true, true},
+        {-99999, true, true},
+        {100000, true, false},
+        {-100000, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.amount << (c.loser ? " loser" : " winner"));
