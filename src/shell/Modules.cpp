@@ -1,5 +1,7 @@
 #include "shell/Modules.h"
 
+#include "meeting/dialogs/MeetingDialogs.h"
+
 namespace shell {
 
 Modules &modules()
@@ -13,7 +15,10 @@ void installModules()
     // Each module is wired here as it lands, e.g.
     //     m.RESTAURAR = [](int mode) { store::RESTAURAR(mode); };
     // Until then its menu entries, buttons and hot keys stay disabled.
-    [[maybe_unused]] Modules &m = modules();
+    Modules &m = modules();
+    m.JUGADORLIST = [] { meeting::JUGADORLIST(); };
+    m.CAPJUEMICU = [] { meeting::CAPJUEMICU(); };
+    m.CONCEPTOLIST = [] { meeting::CONCEPTOLIST(); };
 }
 
 } // namespace shell
