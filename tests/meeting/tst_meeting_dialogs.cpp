@@ -121,6 +121,36 @@ private slots:
         QCOMPARE(rows("Jugador"), before);
     }
 
+    void thePlayersListShowsNoShortKeyBlankAndMovesToTheAddedPlayer()
+    {
+        testsupport::ScriptedMessages messages;
+        addPlayer("ANA", "1"); // before "XXXX", which has no short key
+        QStringList keys, initials;
+        QColor ratingColour;
+        std::uint32_t current = 0, added = 0;
+        testsupport::onNextModal([&](QWidget *list) {
+            auto *browse = dialogOf(list)->control<ui::Browse>(10);
+            for (int r = 0; r < browse->model()->rowCount(); ++r) {
+                keys << browse->model()->index(r, 0).data().toString();
+                initials << browse->model()->index(r, 1).data().toString().trimmed();
+            }
+            ratingColour = browse->model()->index(0, 5).data(Qt::ForegroundRole).value<QColor>();
+            testsupport::onNextModal([&](QWidget *edit) {
+                type(edit, 1, "bob");
+                click(edit, 151);
+            });
+            click(list, 170);
+            current = browse->currentRecno();
+            click(list, 240);
+        });
+        JUGADORLIST();
+        QCOMPARE(keys, QStringList({"1", " "}));
+        QCOMPARE(initials, QStringList({"ANA", "XXXX"}));
+        QCOMPARE(ratingColour, QColor(0, 128, 0)); // 500 is not below 500
+        added = rows("Jugador");
+        QCOMPARE(current, added);
+    }
+
     void theConceptsListHidesTheTaxConceptAndAddsThroughItsDialog()
     {
         testsupport::ScriptedMessages messages;
