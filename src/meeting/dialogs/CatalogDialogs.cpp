@@ -215,16 +215,14 @@ void JUGADORLIST()
         {.heading = "PtsGanados",
          .alignment = Qt::AlignRight,
          .field = "PUGA",
-         .foreground =
-             [](const QVariant &v, int) { return v.toDouble() < 0 ? ui::kDarkRed : ui::kDarkGreen; }},
+         .foreground
+         = [](const QVariant &v, int) { return v.toDouble() < 0 ? ui::kDarkRed : ui::kDarkGreen; }},
         {.heading = "Desempeño",
          .picture = "#,###.##",
          .alignment = Qt::AlignRight,
          .field = "RATI",
-         .foreground =
-             [](const QVariant &v, int) {
-                 return v.toDouble() < 500 ? ui::kDarkRed : ui::kDarkGreen;
-             }},
+         .foreground = [](const QVariant &v,
+                          int) { return v.toDouble() < 500 ? ui::kDarkRed : ui::kDarkGreen; }},
         {.heading = "Ultima asistencia", .field = "FULS", .foreground = navy},
     };
     runList("LISTA DE JUGADORES",

@@ -36,15 +36,13 @@ std::vector<SelectionRow> PD_SELJUG(const std::string &helpTopic)
 
     ui::Dialog dlg("LISTA DE JUGADORES", QString::fromStdString(helpTopic));
     auto *list = dlg.addBrowse(10);
-    auto *model = list->showRows({{.heading = "S", .data = 0},
-                                  {.heading = "Inic", .data = 1},
-                                  {.heading = "Nombre", .data = 2},
-                                  {.heading = "Desempeño",
-                                   .picture = "#,###.##",
-                                   .alignment = Qt::AlignRight,
-                                   .data = 3},
-                                  {.heading = "Reuniones", .alignment = Qt::AlignRight, .data = 4},
-                                  {.heading = "FechaUR", .data = 5}});
+    auto *model = list->showRows(
+        {{.heading = "S", .data = 0},
+         {.heading = "Inic", .data = 1},
+         {.heading = "Nombre", .data = 2},
+         {.heading = "Desempeño", .picture = "#,###.##", .alignment = Qt::AlignRight, .data = 3},
+         {.heading = "Reuniones", .alignment = Qt::AlignRight, .data = 4},
+         {.heading = "FechaUR", .data = 5}});
     const auto fill = [&] {
         std::vector<QVariantList> shown;
         for (const SelectionRow &r : *rows)
@@ -68,16 +66,14 @@ std::vector<SelectionRow> PD_SELJUG(const std::string &helpTopic)
     auto *exit = dlg.addBitmapButton(
         240, "BSALIR", "Salir de este modulo", [&dlg] { dlg.end(); }, ui::Dialog::Cancel);
     auto *hint = dlg.addMemo(
-        20,
-        "Da doble clic o [Intro] en el jugador para [*]Seleccionarlo o [ ]DesSeleccionarlo");
+        20, "Da doble clic o [Intro] en el jugador para [*]Seleccionarlo o [ ]DesSeleccionarlo");
     QPalette p = hint->palette();
     p.setColor(QPalette::Text, ui::kGrey);
     hint->setPalette(p);
     hint->setMaximumHeight(48);
     auto *buttons = new QHBoxLayout;
-    for (const auto &[id, bitmap] : {std::pair{180, "BEDITAR"},
-                                     std::pair{186, "BLOCALIZAR"},
-                                     std::pair{210, "BIMPRIMIR"}}) {
+    for (const auto &[id, bitmap] :
+         {std::pair{180, "BEDITAR"}, std::pair{186, "BLOCALIZAR"}, std::pair{210, "BIMPRIMIR"}}) {
         auto *b = dlg.addBitmapButton(id, bitmap, {}, [] {});
         b->hide();
         buttons->addWidget(b);

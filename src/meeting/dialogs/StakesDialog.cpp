@@ -94,8 +94,8 @@ bool CAPJUEMICU()
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(dlg.addBitmapButton(
-        151, "BACEPTAR", "Grabar las cuotas y Salir", [&dlg] { dlg.end(); }));
+    buttons->addWidget(
+        dlg.addBitmapButton(151, "BACEPTAR", "Grabar las cuotas y Salir", [&dlg] { dlg.end(); }));
     buttons->addWidget(dlg.addBitmapButton(
         161,
         "BCANCELAR",
