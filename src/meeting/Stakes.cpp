@@ -3,6 +3,7 @@
 #include "store/TableAccess.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace meeting {
@@ -89,6 +90,74 @@ store::Status writeStakes(const std::string &parametrAlias, const Stakes &stakes
         l = std::abs(l);
     STORE_RETURN_IF_ERROR(writeRecord(parametrAlias, kWinnersRecord, stakes.winners));
     return writeRecord(parametrAlias, kLosersRecord, losers);
+}
+
+} // namespace meeting
+
+namespace meeting {
+
+std::string stakeProblem(int amount, bool loser)
+{
+    const bool ok = loser ? std::abs(amount) <= 99999 : fits(amount);
+    if (ok)
+        return {};
+    return loser ? "El importe que pagara cada perdedor debe estar entre -99,999 y 99,999"
+                 : "El importe que recibira cada ganador debe estar entre -9,999 y 99,999";
+}
+
+store::Result<Stakes> loadStakes()
+{
+    const int caller = store::currentArea();
+    auto alias = store::ABREARCHIVO("Parametr");
+    if (!alias)
+        return alias.status();
+    auto stakes = readStakes(*alias);
+    store::CIERRA(*alias, caller);
+    return stakes;
+}
+
+store::Status saveStakes(const Stakes &stakes)
+{
+    const int caller = store::currentArea();
+    auto alias = store::ABREARCHIVO("Parametr");
+    if (!alias)
+        return alias.status();
+    store::Status st = writeStakes(*alias, stakes);
+    if (st)
+        st = store::area(*alias)->flush();
+    store::CIERRA(*alias, caller);
+    return st;
+}
+
+store::Result<Stakes>
+stakesInForce(const Stakes &current, const std::string &juegosAlias, const store::Date &date)
+{
+    store::Table *t = store::area(juegosAlias);
+    if (!t)
+        return store::Status::invalidArgument("no open table " + juegosAlias);
+    const int fech = t->fieldIndex("FECH"), jsdt = t->fieldIndex("JSDT"),
+              just = t->fieldIndex("JUST"), imga = t->fieldIndex("IMGA"),
+              impe = t->fieldIndex("IMPE");
+    if (fech < 0 || jsdt < 0 || just < 0 || imga < 0 || impe < 0)
+        return store::Status::invalidArgument("Juegos lacks the fields of a game");
+    STORE_RETURN_IF_ERROR(t->setOrder("FECH"));
+    auto found = t->seek(date.dtos());
+    if (!found)
+        return found.status();
+    Stakes inForce = current;
+    // Rows of one date sit in the index in row order, which is the order they were entered.
+    for (bool more = *found; more && !t->eof() && t->getDate(fech) == date;) {
+        const int points = int(t->getNumber(jsdt));
+        if (points >= 1 && points <= 3) {
+            const double factor = t->getLogical(just).value_or(false) ? 2 : 1;
+            inForce.winners[std::size_t(points - 1)]
+                = int(std::lround(t->getNumber(imga) / factor));
+            inForce.losers[std::size_t(points - 1)]
+                = int(std::lround(std::abs(t->getNumber(impe)) / factor));
+        }
+        STORE_RETURN_IF_ERROR(t->skip(1));
+    }
+    return inForce;
 }
 
 } // namespace meeting

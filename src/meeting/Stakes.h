@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Date.h"
 #include "store/Status.h"
 
 #include <array>
@@ -31,5 +32,22 @@ store::Result<Stakes> readStakes(const std::string &parametrAlias);
 // An amount that five characters cannot hold (above 99999 or below -9999) is refused before
 // anything is written: it would read back as another value.
 store::Status writeStakes(const std::string &parametrAlias, const Stakes &stakes);
+
+// Whether an amount typed in the stakes dialog can be stored: five characters hold -9999 to
+// 99999. A loser's amount is stored without its sign, so only its size counts. Empty when it
+// fits, otherwise the message that refuses it.
+std::string stakeProblem(int amount, bool loser);
+
+// The current stakes and their storage as the stakes dialog (`CAPJUEMICU`) uses them: each
+// opens `Parametr`, reads or writes records 2 and 3, closes it and selects the caller's
+// area again.
+store::Result<Stakes> loadStakes();
+store::Status saveStakes(const Stakes &stakes);
+
+// The stakes in force for the meeting of `date`: `current`, with each level replaced by the
+// amounts of the meeting's last game of that level (entry order), the Justina doubling
+// undone. `Juegos` open under `juegosAlias`; its order and position are not kept.
+store::Result<Stakes>
+stakesInForce(const Stakes &current, const std::string &juegosAlias, const store::Date &date);
 
 } // namespace meeting

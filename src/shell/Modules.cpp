@@ -1,5 +1,6 @@
 #include "shell/Modules.h"
 
+#include "meeting/dialogs/MeetingDialogs.h"
 #include "shell/RestauraDialog.h"
 
 namespace shell {
@@ -16,6 +17,9 @@ void installModules()
     // keys stay disabled.
     Modules &m = modules();
     m.RESTAURAR = [](int mode) { RESTAURAR(mode); };
+    m.JUGADORLIST = [] { meeting::JUGADORLIST(); };
+    m.CAPJUEMICU = [] { meeting::CAPJUEMICU(); };
+    m.CONCEPTOLIST = [] { meeting::CONCEPTOLIST(); };
 }
 
 } // namespace shell

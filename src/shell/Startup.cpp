@@ -222,7 +222,6 @@ void INISISTEMA()
                "Actu_Jug");
         if (m.JUGADORLIST)
             m.JUGADORLIST();
-        // else: SKIPPED until the players catalog exists.
     }
     if (!firstConfiguration)
         return;
@@ -239,7 +238,6 @@ void INISISTEMA()
            "Actu_CDJ");
     if (m.CAPJUEMICU)
         m.CAPJUEMICU();
-    // else: SKIPPED until the stakes dialog exists.
 
     QORMSG("IN",
            " Si ya personalisaste el sistema con un nombre, registraste\r\n"

@@ -339,6 +339,8 @@ private slots:
         installation.layDownAClub({"ANA", "BETO"});
         std::filesystem::remove(installation.file("Juegos.CDX"));
         shell::installModules();
+        // The guidance would open the players list next; this test ends at its message.
+        shell::modules().JUGADORLIST = nullptr;
         ShownCounter counter;
         ScriptedMessages messages;
         // The guidance of the normal start (three players only) comes after the rebuild.

@@ -1,0 +1,99 @@
+#include "meeting/Selection.h"
+
+#include "store/TableAccess.h"
+
+#include <algorithm>
+
+namespace meeting {
+
+std::string PD_4INI(const std::string &initials)
+{
+    std::string s = initials.substr(0, std::min<std::size_t>(initials.size(), 4));
+    s.erase(s.find_last_not_of(' ') + 1);
+    s.resize(4, '_');
+    return s;
+}
+
+namespace {
+
+// Opens a table for a moment and gives the caller's area back whatever happens.
+class Visit
+{
+public:
+    explicit Visit(const std::string &table)
+        : m_caller(store::currentArea())
+        , m_alias(store::ABREARCHIVO(table))
+    {}
+    ~Visit()
+    {
+        if (m_alias)
+            store::CIERRA(*m_alias, m_caller);
+    }
+    const store::Result<std::string> &alias() const { return m_alias; }
+
+private:
+    int m_caller;
+    store::Result<std::string> m_alias;
+};
+
+} // namespace
+
+store::Result<store::Date> proposedCutoff(const store::Date &today)
+{
+    Visit ratings("Ratings");
+    if (!ratings.alias())
+        return ratings.alias().status();
+    store::Table &t = *store::area(*ratings.alias());
+    STORE_RETURN_IF_ERROR(t.setOrder("FECH"));
+    auto found = t.seek("RatP", {.soft = false, .last = true});
+    if (!found)
+        return found.status();
+    store::Date from = today;
+    if (*found) {
+        const auto date = t.getDate(t.fieldIndex("FECH"));
+        if (date && !date->isEmpty())
+            from = date->addDays(-31);
+    }
+    return store::Date::fromYmd(from.year(), from.month(), 1);
+}
+
+store::Result<std::vector<SelectionRow>> selectionRows(const store::Date &cutoff)
+{
+    Visit jugador("Jugador");
+    if (!jugador.alias())
+        return jugador.alias().status();
+    store::Table &t = *store::area(*jugador.alias());
+    STORE_RETURN_IF_ERROR(t.setOrder("STAT"));
+    STORE_RETURN_IF_ERROR(t.goTop());
+    const int inic = t.fieldIndex("INIC"), nomb = t.fieldIndex("NOMB"), rati = t.fieldIndex("RATI"),
+              seas = t.fieldIndex("SEAS"), fuls = t.fieldIndex("FULS");
+    // Year and month as text: an empty date is blanks, below every real month.
+    const std::string cutoffMonth = cutoff.dtos().substr(0, 6);
+    std::vector<SelectionRow> rows;
+    while (!t.eof()) {
+        SelectionRow row;
+        row.lastMeeting = t.getDate(fuls).value_or(store::Date());
+        row.marked = row.lastMeeting.dtos().substr(0, 6) >= cutoffMonth;
+        row.initials = PD_4INI(t.getString(inic));
+        row.name = t.getString(nomb);
+        row.rating = t.getNumber(rati);
+        row.meetings = int(t.getNumber(seas));
+        rows.push_back(std::move(row));
+        STORE_RETURN_IF_ERROR(t.skip(1));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const SelectionRow &a, const SelectionRow &b) {
+        return a.lastMeeting > b.lastMeeting;
+    });
+    return rows;
+}
+
+std::vector<SelectionRow> selectedRows(const std::vector<SelectionRow> &rows)
+{
+    std::vector<SelectionRow> out;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(out), [](const SelectionRow &r) {
+        return r.marked;
+    });
+    return out;
+}
+
+} // namespace meeting

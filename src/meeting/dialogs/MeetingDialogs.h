@@ -1,0 +1,28 @@
+#pragma once
+
+#include "meeting/Selection.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace meeting {
+
+// The players list over `Jugador` in `STAT` order; adds and edits, never deletes.
+void JUGADORLIST();
+// Adds (`recno` 0, initials pre-filled from `initials`) or edits a player. Returns the row
+// of the player saved or shown; a cancelled addition returns the first player by initials.
+std::uint32_t JUGADOREDIT(std::uint32_t recno, const std::string &initials = {});
+
+// The concepts list, the reserved tax concept hidden.
+void CONCEPTOLIST();
+// Adds (0) or edits a concept; returns as JUGADOREDIT does, by key order.
+std::uint32_t CONCEPTOEDIT(std::uint32_t recno);
+
+// The stakes dialog `CUOTAS`: true when cancelled (nothing stored), false when stored.
+bool CAPJUEMICU();
+
+// Lets the user pick players, the recently active ones marked; the marked rows in list order.
+std::vector<SelectionRow> PD_SELJUG(const std::string &helpTopic = {});
+
+} // namespace meeting
