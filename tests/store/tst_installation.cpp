@@ -36,38 +36,38 @@ protected:
 TEST_F(Installation, EveryTableWithItsTagsAndOnlyTheFixedRows)
 {
     testsupport::ScriptedMessages none;
-    for (const auto &spec : schema()) {
-        SCOPED_TRACE(spec.name);
-        auto alias = ABREARCHIVO(spec.name);
+    for (const auto &layout : schema()) {
+        SCOPED_TRACE(layout.name);
+        auto alias = ABREARCHIVO(layout.name);
         ASSERT_TRUE(alias.isOk()) << alias.status().toString();
         Table *t = area(*alias);
         std::vector<std::string> tags;
-        for (const auto &tag : spec.tags)
+        for (const auto &tag : layout.tags)
             tags.push_back(tag.name);
         EXPECT_EQ(t->tagNames(), tags);
-        EXPECT_EQ(t->order(), spec.defaultTag);
-        ASSERT_EQ(t->fields().size(), spec.fields.size());
-        for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-            EXPECT_EQ(t->fields()[i].name, spec.fields[i].name);
-            EXPECT_EQ(t->fields()[i].type, spec.fields[i].type);
-            if (spec.fields[i].type == 'C' || spec.fields[i].type == 'N') {
-                EXPECT_EQ(t->fields()[i].length, spec.fields[i].length);
-                EXPECT_EQ(t->fields()[i].decimals, spec.fields[i].decimals);
+        EXPECT_EQ(t->order(), layout.defaultTag);
+        ASSERT_EQ(t->fields().size(), layout.fields.size());
+        for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+            EXPECT_EQ(t->fields()[i].name, layout.fields[i].name);
+            EXPECT_EQ(t->fields()[i].type, layout.fields[i].type);
+            if (layout.fields[i].type == 'C' || layout.fields[i].type == 'N') {
+                EXPECT_EQ(t->fields()[i].length, layout.fields[i].length);
+                EXPECT_EQ(t->fields()[i].decimals, layout.fields[i].decimals);
             }
         }
         const std::uint32_t rows = *t->recordCount();
-        if (spec.name == "Jugador") {
+        if (layout.name == "Jugador") {
             ASSERT_EQ(rows, 1u);
             ASSERT_TRUE(t->goTop());
             EXPECT_EQ(t->getString(t->fieldIndex("INIC")), "XXXX");
             EXPECT_EQ(t->getString(t->fieldIndex("STAT")), "|");
             EXPECT_EQ(t->getNumber(t->fieldIndex("RATI")), 500);
-        } else if (spec.name == "Concepto") {
+        } else if (layout.name == "Concepto") {
             ASSERT_EQ(rows, 1u);
             auto found = t->seek("@@@");
             ASSERT_TRUE(found.isOk());
             EXPECT_TRUE(*found);
-        } else if (spec.name == "Parametr") {
+        } else if (layout.name == "Parametr") {
             ASSERT_EQ(rows, 5u);
             for (std::uint32_t r = 1; r <= 5; ++r) {
                 ASSERT_TRUE(t->goTo(r));
