@@ -1,6 +1,7 @@
 // The dialog "RESTAURA" during real rebuilds, and the rebuild wired into the main window:
 // "Reordenar" in the menu and on the toolbar, and the check of the data files at start.
 
+#include "GuidanceTexts.h"
 #include "shell/MainWindow.h"
 #include "shell/Modules.h"
 #include "shell/RestauraDialog.h"
@@ -29,17 +30,7 @@ using testsupport::ScriptedMessages;
 namespace {
 
 const std::string kDone = "Procedimiento de reordenacion\r\nTERMINADO";
-const std::string kPlayers
-    = " Seguramente tienes un grupo de amigos con quienes acostumbras\r\njugar frecuentemente "
-      "domino. Es importante dar de alta al menos\r\na 4 para que el sistema les lleve sus "
-      "estadisticas. A continuacion\r\nte mostrare una lista, ya viene dado de alta el jugador "
-      "\"XXXX\" que\r\ncorrespondera a jugadores de quienes no te interese llevar "
-      "sus\r\nestadisticas individuales.\r\n\r\n Para agregar de clic en el boton de [Agregar] "
-      "y posteriormente\r\nda sus iniciales, su nombre y en \"Clave corta\" un numero "
-      "del\r\n1 al 9 a los mas frecuentes para facilitar despues su captura.\r\nAl terminar da "
-      "clic en el boton de [Salir].\r\n\r\n Posteriormente podras editarlos o agregar mas en el "
-      "modulo:\r\nActualizar->Jugadores\r\n\r\n En cualquier momento puedes oprimir la tecla "
-      "[F1]\r\npara recibir ayuda sobre el tema correspondiente";
+const std::string &kPlayers = guidance::kPlayers;
 
 using Value = std::variant<std::string, double, store::Date>;
 
