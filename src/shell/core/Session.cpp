@@ -28,6 +28,10 @@ void Session::start(const std::string &folder,
     OTMRCRO = nullptr;
     TIS = 0;
     TFS = 0;
+    ESTORNEO = false;
+    TIG = {};
+    TIP = {};
+    TII = {};
     aliases.clear();
 }
 

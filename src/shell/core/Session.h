@@ -45,6 +45,13 @@ struct Session
     QTimer *OTMRCRO = nullptr;
     int TIS = 0;
     int TFS = 0;
+    // The game capture: true while the meeting shown is a tournament date (every capture
+    // control disabled), and the stakes in force of the meeting shown per points level
+    // 1..3: winners' amounts, losers' amounts (negative) and the club's taxes.
+    bool ESTORNEO = false;
+    std::array<int, 3> TIG{};
+    std::array<int, 3> TIP{};
+    std::array<int, 3> TII{};
 
     // Aliases of open tables by session name ("JUGADOR" -> "JUGADOR0").
     std::map<std::string, std::string> aliases;
