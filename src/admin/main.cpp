@@ -1,6 +1,7 @@
 // zarvendo-admin: headless work on an installation folder.
 
 #include "admin/Commands.h"
+#include "admin/Import.h"
 #include "resources/Pictures.h"
 #include "store/Schema.h"
 
@@ -32,6 +33,12 @@ const char kUsage[]
       "                      lays down a new installation in DIR with a club history of\n"
       "                      N games (weekly meetings, about 40 players); the same seed\n"
       "                      (default 1) gives the same tables\n"
+      "  import-games DIR FILE.csv\n"
+      "                      stores the games of FILE.csv as the game capture does, one\n"
+      "                      a line: date dd/mm/yyyy, winner 1, winner 2, loser 1, loser 2,\n"
+      "                      points 1..3, Justina S or N (',' or ';' between fields); a\n"
+      "                      refused line is reported as \"linea N: reason\" and the others\n"
+      "                      are stored; exit status 0 only when no line was refused\n"
       "  help                this text\n";
 
 int usage(const std::string &complaint)
@@ -111,6 +118,11 @@ int main(int argc, char *argv[])
         if (options.games > admin::kMostDemoGames)
             return usage("demo makes at most " + std::to_string(admin::kMostDemoGames) + " games");
         return admin::demo(folder, options, std::cout, std::cerr);
+    }
+    if (command == "import-games") {
+        if (args.size() != 3)
+            return usage("import-games takes a folder and a CSV file");
+        return admin::importGames(args[1], args[2], std::cout, std::cerr);
     }
     return usage("unknown command \"" + command + "\"");
 }
