@@ -219,8 +219,13 @@ store::Result<std::unique_ptr<Capture>> Capture::open(std::optional<store::Date>
 
     capture->m_tables = std::make_unique<Tables>();
     Tables &tb = *capture->m_tables;
-    std::string *aliasOf[] = {
-        &tb.torneosR, &tb.torParti, &tb.jugador, &tb.ingEgrSe, &tb.ctasClub, &tb.ratings, &tb.juegos};
+    std::string *aliasOf[] = {&tb.torneosR,
+                              &tb.torParti,
+                              &tb.jugador,
+                              &tb.ingEgrSe,
+                              &tb.ctasClub,
+                              &tb.ratings,
+                              &tb.juegos};
     Table **tableOf[] = {&tb.tTorneosR,
                          &tb.tTorParti,
                          &tb.tJugador,
@@ -491,8 +496,8 @@ store::Status Capture::tallyGames()
     }
     // Damaged data is reported and the meeting still shown, its unknown players unnamed.
     for (const std::string &initials : missing)
-        shell::ERRSIS("Funcion: CapJueNSe(). No se encontro al jugador con iniciales: \""
-                      + initials + "\"");
+        shell::ERRSIS("Funcion: CapJueNSe(). No se encontro al jugador con iniciales: \"" + initials
+                      + "\"");
     return Status::ok();
 }
 
@@ -658,11 +663,10 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
     }
     m_lookupOk = false;
     m_entry.names[i] = kBlankName;
-    if (shell::QORMSG(
-            "NY",
-            "No existe registrado ningun participante con estas iniciales. Se agrega?",
-            {},
-            kHelp)
+    if (shell::QORMSG("NY",
+                      "No existe registrado ningun participante con estas iniciales. Se agrega?",
+                      {},
+                      kHelp)
         && addPlayer)
         addPlayer(typed);
     return false;
@@ -831,10 +835,9 @@ store::Status Capture::finishClubRow(int row, bool accepted, const ClubListRow &
     STORE_RETURN_IF_ERROR(gate.status());
     const bool editing = row >= 0 && row < int(m_clubRows.size());
     Status outcome = Status::ok();
-    const bool known
-        = std::any_of(m_concepts.begin(), m_concepts.end(), [&](const Concept &c) {
-              return c.key == padded(values.conceptKey, 3);
-          });
+    const bool known = std::any_of(m_concepts.begin(), m_concepts.end(), [&](const Concept &c) {
+        return c.key == padded(values.conceptKey, 3);
+    });
     if (accepted && !known) {
         outcome = Status::invalidArgument("the concept key \"" + values.conceptKey
                                           + "\" is not in the concepts catalog");
@@ -843,8 +846,8 @@ store::Status Capture::finishClubRow(int row, bool accepted, const ClubListRow &
         const std::uint32_t recno = m_clubRows[std::size_t(row)].recno;
         STORE_RETURN_IF_ERROR(t.goTo(recno));
         if (!t.eof() && !t.deleted()) {
-            const bool erase = isBlank(values.description) && values.income == 0
-                               && values.expense == 0;
+            const bool erase
+                = isBlank(values.description) && values.income == 0 && values.expense == 0;
             STORE_RETURN_IF_ERROR(LOCKR(1, -1, tb.ctasClub));
             const Status st = [&]() -> Status {
                 STORE_RETURN_IF_ERROR(t.setDate(tb.cFech, values.date));

@@ -625,8 +625,8 @@ TEST_F(Capturing, AGameNamingAMissingPlayerIsReportedAndTheMeetingStillShows)
         set(t, "IMGA", 10.0);
         set(t, "IMPE", 15.0);
     });
-    m_messages.expect(
-        "ERRSIS", "Funcion: CapJueNSe(). No se encontro al jugador con iniciales: \"GONE\"");
+    m_messages.expect("ERRSIS",
+                      "Funcion: CapJueNSe(). No se encontro al jugador con iniciales: \"GONE\"");
     auto c = open();
     ASSERT_TRUE(c);
     ASSERT_EQ(c->games().size(), 1u);
