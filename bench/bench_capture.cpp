@@ -74,9 +74,9 @@ std::uint64_t clubGames()
 }
 
 // The demo club, made once per run in a child process (the rebuild's memory stays there).
+std::string made;
 std::string demoClub()
 {
-    static std::string made;
     if (!made.empty())
         return made;
     const std::uint64_t games = clubGames();
@@ -298,4 +298,15 @@ BENCHMARK(BM_ImportGames)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTi
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The club is kept only when asked for.
+    if (!made.empty() && !std::getenv("ZARVENDO_BENCH_KEEP"))
+        fs::remove_all(made);
+    return 0;
+}
