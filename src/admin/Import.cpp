@@ -195,7 +195,6 @@ Outcome storeGame(meeting::Capture &capture,
     }
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string &text = game.initials[i];
-        capture.entry().initials[i] = text;
         if (!capture.CAPJUEDNJ(int(i) + 1, text)) {
             reason = trimmed(text);
             reason += ": ";
