@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 using namespace store;
 
@@ -178,4 +181,44 @@ TEST_F(TableShared, OneCopySeesAnothersAppendsAndKeyChangesAtItsNextMove)
     ASSERT_TRUE(t->setOrder(""));
     ASSERT_TRUE(t->goBottom());
     EXPECT_EQ(t->recno(), 3u);
+}
+
+TEST_F(TableShared, TheWritersLockMakesAnotherCopyWaitAndLeavesRowLocksFree)
+{
+    {
+        auto t = openShared(m_path);
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(t->appendBlank());
+        ASSERT_TRUE(t->unlockAll());
+    }
+    Child other([&](Child &self) {
+        auto t = openShared(m_path);
+        if (!t || !t->lockWriters())
+            return 1;
+        self.signal();
+        self.await();
+        return t->unlockWriters() ? 0 : 1;
+    });
+    ASSERT_TRUE(other.await());
+    auto t = openShared(m_path);
+    ASSERT_TRUE(t);
+    // Rows stay free to lock while another copy holds the writers' lock.
+    EXPECT_TRUE(t->lockRecord(1));
+    EXPECT_TRUE(t->unlockRecord(1));
+
+    std::atomic<bool> released = false;
+    std::atomic<bool> acquiredBeforeRelease = false;
+    std::thread waiter([&] {
+        const Status st = t->lockWriters();
+        EXPECT_TRUE(st) << st.toString();
+        acquiredBeforeRelease = !released;
+    });
+    // Give the waiter time to block; the check below does not depend on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    released = true;
+    other.signal();
+    waiter.join();
+    EXPECT_FALSE(acquiredBeforeRelease);
+    ASSERT_EQ(other.wait(), 0);
+    EXPECT_TRUE(t->unlockWriters());
 }

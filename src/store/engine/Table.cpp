@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint64_t kOpenModeLockOffset = 0x7FFFFFFF;
 constexpr std::uint64_t kVfpHeaderLock = 0x7FFFFFFE;
 constexpr std::uint64_t kPlainLockBase = 0x40000000;
+// Past every row lock and the open-mode byte, so it meets none of them.
+constexpr std::uint64_t kWritersLockOffset = 0x80000000;
 
 std::string upper(std::string_view s)
 {
@@ -1150,6 +1152,20 @@ Status Table::unlockAll()
         }
     m_locks.clear();
     return st;
+}
+
+Status Table::lockWriters()
+{
+    if (!isShared())
+        return Status::ok();
+    return m_file->lock(kWritersLockOffset, 1, File::LockKind::Write, true);
+}
+
+Status Table::unlockWriters()
+{
+    if (!isShared())
+        return Status::ok();
+    return m_file->unlock(kWritersLockOffset, 1);
 }
 
 Status Table::appendBlank()

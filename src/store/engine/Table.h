@@ -173,6 +173,12 @@ public:
     bool isLocked(std::uint32_t recno) const;
     // Appends a blank row and makes it current; in shared use it stays locked.
     Status appendBlank();
+    // A lock of the whole table's writers, apart from the row locks: a copy that must read
+    // and then change several rows as one step (look for a row, append it when missing)
+    // holds it for that step, and other copies doing the same wait. Blocks until free. Only
+    // shared tables take it; an exclusive open already works alone.
+    Status lockWriters();
+    Status unlockWriters();
 
     // ---- whole table (REQUIRE an exclusive open) ---------------------------------------
     Status pack(const Progress &progress = {});
