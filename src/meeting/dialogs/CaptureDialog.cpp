@@ -14,8 +14,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <array>
@@ -76,6 +78,7 @@ void styleFigure(QLabel *label, const QColor &text = {}, const QColor &backgroun
     label->setFrameShadow(QFrame::Sunken);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setMargin(2);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QPalette p = label->palette();
     if (text.isValid())
         p.setColor(QPalette::WindowText, text);
@@ -93,6 +96,7 @@ void styleDisplay(QLabel *label)
     label->setFrameShadow(QFrame::Sunken);
     label->setMargin(2);
     label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
 QString figure(double value, const char *picture)
@@ -135,7 +139,9 @@ Colour textColour(const QColor &colour)
 
 Colour textBySign()
 {
-    return [](const QVariant &v, int) { return v.isValid() ? ui::signedText(v.toDouble()) : QColor(); };
+    return [](const QVariant &v, int) {
+        return v.isValid() ? ui::signedText(v.toDouble()) : QColor();
+    };
 }
 
 // White on dark green, yellow on dark red when the row's `figure` is negative.
@@ -185,8 +191,8 @@ gameColumns(const QWidget *w, const std::vector<Row> &rows, Game game, Qt::Align
          .value = cellOf(rows, [game](const Row &r) { return game(r).points; })},
         {.heading = "Just",
          .width = widthFor(w, "Just", "Si"),
-         .value = cellOf(rows,
-                         [game](const Row &r) { return QString(game(r).justina ? "Si" : "  "); })},
+         .value
+         = cellOf(rows, [game](const Row &r) { return QString(game(r).justina ? "Si" : "  "); })},
     };
 }
 
@@ -295,7 +301,10 @@ void CaptureWindow::build()
     QWidget *accounts = buildAccounts();
     QWidget *club = buildClubRows();
     auto *exit = m_dlg.addBitmapButton(
-        240, "BSALIR", "Salir y regresar al modulo anterior", [this] { m_dlg.end(); },
+        240,
+        "BSALIR",
+        "Salir y regresar al modulo anterior",
+        [this] { m_dlg.end(); },
         ui::Dialog::Cancel);
 
     const auto capturing = [this] { return !m_capture.tournament(); };
@@ -327,7 +336,7 @@ void CaptureWindow::build()
     }
     m_dlg.addMessageLine();
     showEntry();
-    m_dlg.resize(1180, 860);
+    m_dlg.resize(1200, 860);
 }
 
 QWidget *CaptureWindow::buildCapture()
@@ -338,27 +347,36 @@ QWidget *CaptureWindow::buildCapture()
     // The meeting: its date, the way to the meetings around it, its number and the game's.
     m_date = m_dlg.addEdit(1, "Fecha de la Reunion");
     m_date->setDateValue(m_capture.date());
-    m_date->setValid([this] {
+    const auto takeDate = [this] {
         if (m_date->dateValue() == m_capture.date())
             return true;
         reported(m_capture.setDate(m_date->dateValue()));
         refreshAll();
         return true;
-    });
+    };
+    m_date->setValid(takeDate);
+    // Tab and Enter lead on to the navigation buttons, which are cancel-type and so would
+    // skip the validation: a typed date is taken on the key itself.
+    m_date->setOnChange(takeDate);
     const auto navigate = [this](Navigation to) {
         reported(m_capture.reload(to));
         refreshAll();
         focusFirstInitials();
     };
     auto *back = m_dlg.addBitmapButton(
-        2, "F_ATRAS", "Ir a la reunion anterior", [navigate] { navigate(Navigation::Previous); },
+        2,
+        "F_ATRAS",
+        "Ir a la reunion anterior",
+        [navigate] { navigate(Navigation::Previous); },
         ui::Dialog::Cancel);
     auto *forward = m_dlg.addBitmapButton(
-        3, "F_ADELANTE", "Ir a la reunion posterior", [navigate] { navigate(Navigation::Next); },
+        3,
+        "F_ADELANTE",
+        "Ir a la reunion posterior",
+        [navigate] { navigate(Navigation::Next); },
         ui::Dialog::Cancel);
-    auto *kind = m_dlg.addText(23, [this] {
-        return QString(m_capture.tournament() ? "Torneo:" : "Reunion:");
-    });
+    auto *kind = m_dlg.addText(
+        23, [this] { return QString(m_capture.tournament() ? "Torneo:" : "Reunion:"); });
     auto *meeting = m_dlg.addText(4, [this] { return QString::number(m_capture.meetingNumber()); });
     auto *game = m_dlg.addText(5, [this] { return QString::number(m_capture.gameNumber()); });
     for (QLabel *l : {meeting, game}) {
@@ -388,8 +406,6 @@ QWidget *CaptureWindow::buildCapture()
         edit->setTextValue("    ", "!!!!");
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance("WWWWW") + 12);
         edit->setValid([this, edit, position] {
-            const std::size_t at = std::size_t(position - 1);
-            m_capture.entry().initials[at] = edit->textValue().toStdString();
             const bool ok = m_capture.CAPJUEDNJ(position, edit->textValue().toStdString());
             showEntry();
             return ok;
@@ -397,7 +413,7 @@ QWidget *CaptureWindow::buildCapture()
         m_initials[i] = edit;
         auto *name = m_dlg.addText(f.id + 1, [this, i] { return qs(m_capture.entry().names[i]); });
         styleDisplay(name);
-        name->setMinimumWidth(name->fontMetrics().horizontalAdvance("JUGADOR INVALIDO WW"));
+        name->setMinimumWidth(name->fontMetrics().horizontalAdvance("JUGADOR INVALIDO") + 8);
         name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         const int row = int(i % 2);
         const int column = i < 2 ? 0 : 4;
@@ -429,8 +445,8 @@ QWidget *CaptureWindow::buildCapture()
     });
     m_justina = m_dlg.addCheckBox(19, "Justina:");
     m_justina->setLayoutDirection(Qt::RightToLeft); // the caption before the box
-    ui::setStatusText(
-        m_justina, "Marca aqui si en elgun momento quedaron justo en 100 puntos alguna pareja");
+    ui::setStatusText(m_justina,
+                      "Marca aqui si en elgun momento quedaron justo en 100 puntos alguna pareja");
     QObject::connect(m_justina, &QCheckBox::toggled, m_justina, [this](bool on) {
         m_capture.entry().justina = on;
     });
@@ -444,7 +460,8 @@ QWidget *CaptureWindow::buildCapture()
     ui::setStatusText(accept, "Grabar los datos de este juego");
     // Dropping the entry needs no valid field first, so this one is cancel-type.
     auto *cancel = m_dlg.addButton(
-        21, "Cancelar",
+        21,
+        "Cancelar",
         [this] {
             reported(m_capture.reload());
             refreshAll();
@@ -485,10 +502,15 @@ QWidget *CaptureWindow::buildParticipants()
          .width = widthFor(list, "Inic", "WWWW"),
          .value = cellOf(rows, [](const Participant &p) { return qs(p.initials); })},
         {.heading = "Nombre",
-         .width = widthFor(list, "Nombre", "Nombre de un jugador con apellidos"),
+         .width = widthFor(list, "Nombre", "Nombre de jugador"),
          .value = cellOf(rows, [](const Participant &p) { return qs(p.name); })},
     });
     model->setRowCount(shownCount(rows));
+    list->horizontalHeader()->setStretchLastSection(true);
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < model->columnCount(); ++c)
+        width += list->columnWidth(c);
+    list->setMinimumWidth(width);
     m_lists.push_back(list);
     auto *v = new QVBoxLayout(group);
     v->addWidget(list);
@@ -529,6 +551,7 @@ QWidget *CaptureWindow::buildStakes()
         auto *heading = new QLabel(headings[c]);
         heading->setWordWrap(true);
         heading->setAlignment(Qt::AlignCenter);
+        heading->setMinimumWidth(heading->fontMetrics().horizontalAdvance("Importe de"));
         grid->addWidget(heading, 0, c);
     }
     int row = 1;
@@ -656,8 +679,7 @@ QWidget *CaptureWindow::buildClubRows()
     auto *model = list->showRows({
         {.heading = "Fecha",
          .width = widthFor(list, "Fecha", "00/00/0000"),
-         .value = cellOf(rows,
-                         [](const ClubListRow &r) { return QVariant::fromValue(r.date); })},
+         .value = cellOf(rows, [](const ClubListRow &r) { return QVariant::fromValue(r.date); })},
         {.heading = "Concepto",
          .width = widthFor(list, "Concepto", "WWWWWWWWWWWWWWW"),
          .value = cellOf(rows, [](const ClubListRow &r) { return qs(r.description); })},
@@ -665,11 +687,18 @@ QWidget *CaptureWindow::buildClubRows()
          .width = widthFor(list, "Cve", "WWW"),
          .value = cellOf(rows, [](const ClubListRow &r) { return qs(r.conceptKey); })},
         amount("Cant", "##.##", [](const ClubListRow &r) { return r.quantity; }, {}),
-        amount("Ingr", "##,###", [](const ClubListRow &r) { return r.income; },
-               textColour(ui::kDarkGreen)),
-        amount("Egre", "##,###", [](const ClubListRow &r) { return r.expense; },
-               textColour(ui::kDarkRed)),
-        amount("Saldo", "###,###", [](const ClubListRow &r) { return r.balance; }, textBySign()),
+        amount(
+            "Ingr",
+            "##,###",
+            [](const ClubListRow &r) { return r.income; },
+            textColour(ui::kDarkGreen)),
+        amount(
+            "Egre",
+            "##,###",
+            [](const ClubListRow &r) { return r.expense; },
+            textColour(ui::kDarkRed)),
+        amount(
+            "Saldo", "###,###", [](const ClubListRow &r) { return r.balance; }, textBySign()),
     });
     model->setRowCount(shownCount(rows));
     list->onActivate([this](int row) {
@@ -773,15 +802,21 @@ void CAPJUECXP(Capture &capture, int row)
     grid->addWidget(new QLabel("Por juegos:"), 1, 0);
     grid->addWidget(new QLabel("Otros:"), 2, 0);
     grid->addWidget(new QLabel("Totales:"), 3, 0);
-    grid->addWidget(figures.add(dlg, 20, [&] { return account.gamesIncome; }, ui::kDarkGreen), 1, 1);
-    grid->addWidget(figures.add(dlg, 21, [&] { return account.gamesExpense; }, ui::kDarkRed), 1, 2);
+    grid->addWidget(figures.add(
+                        dlg, 20, [&] { return account.gamesIncome; }, ui::kDarkGreen),
+                    1,
+                    1);
+    grid->addWidget(figures.add(
+                        dlg, 21, [&] { return account.gamesExpense; }, ui::kDarkRed),
+                    1,
+                    2);
     grid->addWidget(figures.add(dlg, 22, [&] { return account.gamesDiff(); }), 1, 3);
     auto *income = dlg.addEdit(23, "Ingresos por otros conceptos");
     auto *expense = dlg.addEdit(24, "Egresos por otros conceptos");
     income->setNumberValue(account.otherIncome, kAmount);
     expense->setNumberValue(account.otherExpense, kAmount);
-    for (const auto &[field, target] : {std::pair{income, &account.otherIncome},
-                                        std::pair{expense, &account.otherExpense}}) {
+    for (const auto &[field, target] :
+         {std::pair{income, &account.otherIncome}, std::pair{expense, &account.otherExpense}}) {
         ui::EditField *edit = field;
         int *amount = target;
         edit->setWhen([&account] { return account.editable; });
@@ -794,8 +829,14 @@ void CAPJUECXP(Capture &capture, int row)
     grid->addWidget(income, 2, 1);
     grid->addWidget(expense, 2, 2);
     grid->addWidget(figures.add(dlg, 25, [&] { return account.otherDiff(); }), 2, 3);
-    grid->addWidget(figures.add(dlg, 26, [&] { return account.totalIncome(); }, ui::kDarkGreen), 3, 1);
-    grid->addWidget(figures.add(dlg, 27, [&] { return account.totalExpense(); }, ui::kDarkRed), 3, 2);
+    grid->addWidget(figures.add(
+                        dlg, 26, [&] { return account.totalIncome(); }, ui::kDarkGreen),
+                    3,
+                    1);
+    grid->addWidget(figures.add(
+                        dlg, 27, [&] { return account.totalExpense(); }, ui::kDarkRed),
+                    3,
+                    2);
     grid->addWidget(figures.add(dlg, 28, [&] { return account.totalDiff(); }), 3, 3);
     auto *close = dlg.addBitmapButton(
         151, "BACEPTAR", "Salir y regresar al modulo anterior", [&dlg] { dlg.end(); });
@@ -843,6 +884,7 @@ void CAPJUECXS(Capture &capture, int row)
     styleDisplay(date);
     auto *description = dlg.addEdit(2, "Teclea la descripcion del concepto");
     description->setTextValue(qs(draft.description), QString(15, 'X'));
+    description->setMinimumWidth(description->fontMetrics().horizontalAdvance(QString(20, 'n')));
     auto *conceptBox = dlg.addComboBox(3);
     ui::setStatusText(conceptBox, "Seleccionar concepto");
     for (const Concept &c : concepts)
