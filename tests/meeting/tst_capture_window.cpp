@@ -305,8 +305,18 @@ private slots:
             QVERIFY(text(w, 4).toInt() > 0); // the ratings gave the meeting its number
 
             // The stakes in force: Doble undoubled from game 1, Triple and Sencillo current.
-            const QStringList stakes = {"- 0 -", "30", "-45", "30", "001 - 050", "20", "-25",
-                                        "10", "051 - 100", "10", "-15", "10"};
+            const QStringList stakes = {"- 0 -",
+                                        "30",
+                                        "-45",
+                                        "30",
+                                        "001 - 050",
+                                        "20",
+                                        "-25",
+                                        "10",
+                                        "051 - 100",
+                                        "10",
+                                        "-15",
+                                        "10"};
             for (int i = 0; i < 12; ++i)
                 QCOMPARE(text(w, 31 + i), stakes[i]);
             QCOMPARE(ctl<QLabel>(w, 32)->palette().color(QPalette::Window), kGreen);
@@ -330,7 +340,7 @@ private slots:
             QCOMPARE(colour(w, 51, 1, 5), kRed);                       // CARL's DifJ
             QCOMPARE(colour(w, 51, 0, 3), kGreen);                     // JGa
             QCOMPARE(colour(w, 51, 0, 11), kRed);                      // EgXJ
-            QCOMPARE(cell(w, 51, 0, 14), QString("500.000")); // a first meeting
+            QCOMPARE(cell(w, 51, 0, 14), QString("500.000"));          // a first meeting
             QCOMPARE(rowsOf(w, 52),
                      QStringList({"/  /|Saldo Anterior||0.00|0|0|0",
                                   "03/12/2010|Impuestos|@@@|0.00|60|0|60"}));
@@ -393,9 +403,7 @@ private slots:
             QCOMPARE(text(w, 18), QString("1"));
 
             // ANA's account: other income 50 and expense 20, then both back to 0.
-            const auto anaRow = [&] {
-                return rowsOf(w, 51, 1, 1).indexOf("ANA");
-            };
+            const auto anaRow = [&] { return rowsOf(w, 51, 1, 1).indexOf("ANA"); };
             QStringList games, figures;
             QString editable;
             onNextDialog([&](QWidget *d) {
@@ -418,8 +426,7 @@ private slots:
             doubleClick(w, 51, anaRow());
             backTo(w);
             QCOMPARE(games, QStringList({"1|ANA|BETO|CARL|DORA|3||30"}));
-            QCOMPARE(figures,
-                     QStringList({"30", "0", "30", "50", "20", "30", "80", "20", "60"}));
+            QCOMPARE(figures, QStringList({"30", "0", "30", "50", "20", "30", "80", "20", "60"}));
             QCOMPARE(tableRows("IngEgrSe", {"FECH", "INIC", "OTIN", "OTEG"}),
                      QStringList({"20101203 ANA 50 20"}));
             QCOMPARE(cell(w, 51, anaRow(), 13), QString("60")); // 30 from games + 30
@@ -493,9 +500,8 @@ private slots:
     void unknownInitialsAddThePlayerThroughItsDialog()
     {
         testsupport::ScriptedMessages messages;
-        messages.expect("NY",
-                        "No existe registrado ningun participante con estas iniciales. Se agrega?",
-                        true);
+        messages.expect(
+            "NY", "No existe registrado ningun participante con estas iniciales. Se agrega?", true);
         QString prefilled, nameAfter;
         bool keptFocus = false;
         onNextDialog([&](QWidget *w) {
@@ -589,9 +595,10 @@ private slots:
             closed = !w->isVisible();
         });
         CAPJUEGOS();
-        QCOMPARE(dates,
-                 QStringList({"03/12/2010", "26/11/2010", "ANA", "26/11/2010", "03/12/2010",
-                              "03/12/2010"}));
+        QCOMPARE(
+            dates,
+            QStringList(
+                {"03/12/2010", "26/11/2010", "ANA", "26/11/2010", "03/12/2010", "03/12/2010"}));
         QVERIFY(closed);
         QCOMPARE(loadStakes()->winner(3), 35);
         QVERIFY(messages.done());

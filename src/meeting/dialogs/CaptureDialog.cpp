@@ -36,11 +36,10 @@ QString qs(const std::string &s)
 }
 
 // Domain failures are the program's own faults: shown, and the window goes on.
-bool reported(const store::Status &st)
+void report(const store::Status &st)
 {
     if (!st)
         shell::ERRSIS(st.toString());
-    return !st;
 }
 
 int rounded(double value)
@@ -293,7 +292,6 @@ private:
 
 void CaptureWindow::build()
 {
-    // Controls are made in the order Tab visits them.
     QWidget *capture = buildCapture();
     QWidget *participants = buildParticipants();
     QWidget *games = buildGames();
@@ -350,7 +348,7 @@ QWidget *CaptureWindow::buildCapture()
     const auto takeDate = [this] {
         if (m_date->dateValue() == m_capture.date())
             return true;
-        reported(m_capture.setDate(m_date->dateValue()));
+        report(m_capture.setDate(m_date->dateValue()));
         refreshAll();
         return true;
     };
@@ -359,7 +357,7 @@ QWidget *CaptureWindow::buildCapture()
     // skip the validation: a typed date is taken on the key itself.
     m_date->setOnChange(takeDate);
     const auto navigate = [this](Navigation to) {
-        reported(m_capture.reload(to));
+        report(m_capture.reload(to));
         refreshAll();
         focusFirstInitials();
     };
@@ -453,7 +451,7 @@ QWidget *CaptureWindow::buildCapture()
     auto *accept = m_dlg.addButton(20, "Aceptar", [this] {
         auto stored = m_capture.CAPJUEVGR();
         if (!stored)
-            reported(stored.status());
+            report(stored.status());
         refreshAll();
         focusFirstInitials();
     });
@@ -463,7 +461,7 @@ QWidget *CaptureWindow::buildCapture()
         21,
         "Cancelar",
         [this] {
-            reported(m_capture.reload());
+            report(m_capture.reload());
             refreshAll();
             focusFirstInitials();
         },
@@ -472,7 +470,7 @@ QWidget *CaptureWindow::buildCapture()
     m_dlg.addButton(22, "Eliminar", [this] {
         auto deleted = m_capture.deleteSelected();
         if (!deleted)
-            reported(deleted.status());
+            report(deleted.status());
         refreshAll();
         focusFirstInitials();
     });
@@ -862,7 +860,7 @@ void CAPJUECXP(Capture &capture, int row)
         account.otherIncome = rounded(income->numberValue());
         account.otherExpense = rounded(expense->numberValue());
     }
-    reported(capture.storeOtherAmounts(row, account.otherIncome, account.otherExpense));
+    report(capture.storeOtherAmounts(row, account.otherIncome, account.otherExpense));
 }
 
 void CAPJUECXS(Capture &capture, int row)
@@ -875,7 +873,7 @@ void CAPJUECXS(Capture &capture, int row)
         shell::ERROR("Antes de agregar renglones a las cuentas de la reunion defina al menos un "
                      "concepto en el catalogo de conceptos",
                      "Actu_CEJ_CCD");
-        reported(capture.finishClubRow(row, false, draft)); // the tax row all the same
+        report(capture.finishClubRow(row, false, draft)); // the tax row all the same
         return;
     }
 
@@ -936,7 +934,7 @@ void CAPJUECXS(Capture &capture, int row)
     values.quantity = quantity->numberValue();
     values.income = rounded(income->numberValue());
     values.expense = rounded(expense->numberValue());
-    reported(capture.finishClubRow(row, accepted, values));
+    report(capture.finishClubRow(row, accepted, values));
 }
 
 } // namespace meeting
