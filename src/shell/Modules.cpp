@@ -20,6 +20,7 @@ void installModules()
     m.JUGADORLIST = [] { meeting::JUGADORLIST(); };
     m.CAPJUEMICU = [] { meeting::CAPJUEMICU(); };
     m.CONCEPTOLIST = [] { meeting::CONCEPTOLIST(); };
+    m.CAPJUEGOS = [] { meeting::CAPJUEGOS(); };
 }
 
 } // namespace shell

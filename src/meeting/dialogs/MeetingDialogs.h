@@ -1,12 +1,16 @@
 #pragma once
 
 #include "meeting/Selection.h"
+#include "store/Date.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace meeting {
+
+class Capture;
 
 // The players list over `Jugador` in `STAT` order; adds and edits, never deletes.
 void JUGADORLIST();
@@ -21,6 +25,15 @@ std::uint32_t CONCEPTOEDIT(std::uint32_t recno);
 
 // The stakes dialog `CUOTAS`: true when cancelled (nothing stored), false when stored.
 bool CAPJUEMICU();
+
+// The game capture window `CAP_JUE` on the meeting of `date` (the latest meeting when none).
+// Returns the row of `Juegos` selected when it closes, 0 when none.
+std::uint32_t CAPJUEGOS(std::optional<store::Date> date = {});
+// The participant's account dialog `CTA_PART` for row `row` of capture.accounts(); stores
+// the other amounts when it closes.
+void CAPJUECXP(Capture &capture, int row);
+// The club row dialog `CTA_SES` for row `row` of capture.clubRows(), -1 to add a row.
+void CAPJUECXS(Capture &capture, int row);
 
 // Lets the user pick players, the recently active ones marked; the marked rows in list order.
 std::vector<SelectionRow> PD_SELJUG(const std::string &helpTopic = {});
