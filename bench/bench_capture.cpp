@@ -6,6 +6,7 @@
 // with ZARVENDO_BENCH_KEEP set, shared with bench_rebuild); each benchmark works on a copy.
 // ZARVENDO_BENCH_CAPTURE_GAMES sets the club's size (default 1,000,000) for quick runs.
 
+#include "BenchSupport.h"
 #include "admin/Demo.h"
 #include "admin/Import.h"
 #include "meeting/Capture.h"
@@ -31,41 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// Messages are not shown while measuring; errors are, since they spoil the figures.
-class Silent : public shell::Messages
-{
-public:
-    bool qormsg(const std::string &,
-                const std::string &,
-                const std::string &,
-                const std::string &) override
-    {
-        return false;
-    }
-    void error(const std::string &text, const std::string &) override
-    {
-        std::fprintf(stderr, "ERROR: %s\n", text.c_str());
-    }
-    void errsis(const std::string &text, const std::string &) override
-    {
-        std::fprintf(stderr, "ERRSIS: %s\n", text.c_str());
-    }
-    shell::PromptValue pregunta(const std::string &,
-                                const shell::PromptValue &v,
-                                const std::string &,
-                                const std::string &,
-                                const std::string &) override
-    {
-        return v;
-    }
-};
+using benchsupport::Clock;
+using benchsupport::seconds;
+using benchsupport::Silent;
 
 std::uint64_t clubGames()
 {

@@ -5,6 +5,7 @@
 // run with ZARVENDO_BENCH_KEEP set); every rebuild works on a fresh copy. Rebuilds run in a child
 // process so that its peak memory is its own.
 
+#include "BenchSupport.h"
 #include "admin/Demo.h"
 #include "meeting/Games.h"
 #include "shell/core/Messages.h"
@@ -30,41 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// Messages are not shown while measuring.
-class Silent : public shell::Messages
-{
-public:
-    bool qormsg(const std::string &,
-                const std::string &,
-                const std::string &,
-                const std::string &) override
-    {
-        return false;
-    }
-    void error(const std::string &text, const std::string &) override
-    {
-        std::fprintf(stderr, "ERROR: %s\n", text.c_str());
-    }
-    void errsis(const std::string &text, const std::string &) override
-    {
-        std::fprintf(stderr, "ERRSIS: %s\n", text.c_str());
-    }
-    shell::PromptValue pregunta(const std::string &,
-                                const shell::PromptValue &v,
-                                const std::string &,
-                                const std::string &,
-                                const std::string &) override
-    {
-        return v;
-    }
-};
+using benchsupport::Clock;
+using benchsupport::seconds;
+using benchsupport::Silent;
 
 // Runs `body` in a child process; returns what it wrote into `out` and its peak memory.
 template<typename T, typename Body>
