@@ -1,5 +1,6 @@
 #include "meeting/Accounts.h"
 
+#include "meeting/Text.h"
 #include "store/TableAccess.h"
 
 namespace meeting {
@@ -11,12 +12,6 @@ using store::Status;
 using store::Table;
 
 const std::string kTaxKey = "@@@";
-
-std::string padded(std::string s, std::size_t width)
-{
-    s.resize(width, ' ');
-    return s;
-}
 
 Status fieldsOf(Table &t, std::initializer_list<std::pair<const char *, int *>> fields)
 {
@@ -77,7 +72,7 @@ store::Result<std::uint32_t> addClubRow(const std::string &alias, const ClubRow 
     Table *t = store::area(alias);
     if (!t)
         return Status::invalidArgument("no open table " + alias);
-    const bool blank = row.description.find_first_not_of(' ') == std::string::npos;
+    const bool blank = isBlank(row.description);
     if (blank && row.income == 0 && row.expense == 0)
         return std::uint32_t(0);
     int fech, conc, ccon, cant, ingr, egre;

@@ -2,6 +2,7 @@
 
 #include "meeting/Catalogs.h"
 #include "meeting/Games.h"
+#include "meeting/Text.h"
 #include "shell/core/Messages.h"
 #include "shell/core/Session.h"
 #include "store/Ratings.h"
@@ -22,33 +23,6 @@ using store::Table;
 constexpr char kHelp[] = "Actu_CEJ_CJ";
 constexpr char kTournamentText[] = "Los datos de un torneo aqui no pueden ser modificados";
 constexpr char kBlankName[] = " ";
-
-std::string padded(std::string s, std::size_t width)
-{
-    s.resize(width, ' ');
-    return s;
-}
-
-std::string trimmed(const std::string &s)
-{
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string upperAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
-bool isBlank(const std::string &s)
-{
-    return s.find_first_not_of(' ') == std::string::npos;
-}
 
 int whole(double value)
 {

@@ -1,4 +1,5 @@
 #include "meeting/Catalogs.h"
+#include "meeting/Text.h"
 
 #include "shell/core/Messages.h"
 #include "store/TableAccess.h"
@@ -43,7 +44,7 @@ store::Status appendPlayer(const std::string &jugadorAlias,
     return appendRow(jugadorAlias, [&](store::Table &t) -> store::Status {
         STORE_RETURN_IF_ERROR(set(t, "INIC", initials));
         STORE_RETURN_IF_ERROR(set(t, "NOMB", name));
-        const bool blank = shortKey.find_first_not_of(' ') == std::string::npos;
+        const bool blank = isBlank(shortKey);
         STORE_RETURN_IF_ERROR(set(t, "STAT", blank ? "|" : shortKey));
         const int rati = t.fieldIndex("RATI");
         return rati < 0 ? store::Status::invalidArgument("Jugador has no field RATI")
@@ -64,21 +65,6 @@ store::Status appendConcept(const std::string &conceptoAlias,
 } // namespace meeting
 
 namespace meeting {
-
-namespace {
-
-bool isBlank(const std::string &s)
-{
-    return s.find_first_not_of(' ') == std::string::npos;
-}
-
-std::string padded(std::string s, std::size_t width)
-{
-    s.resize(std::max(s.size(), width), ' ');
-    return s.substr(0, width);
-}
-
-} // namespace
 
 CatalogEditor::CatalogEditor(std::string keyField, std::string keyTag)
     : m_keyField(std::move(keyField))

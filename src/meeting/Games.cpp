@@ -1,4 +1,5 @@
 #include "meeting/Games.h"
+#include "meeting/Text.h"
 
 #include "store/TableAccess.h"
 
@@ -16,16 +17,17 @@ GameAmounts gameAmounts(const Stakes &inForce, int points, bool justina)
 std::string gameProblem(const Game &game)
 {
     for (const auto &p : game.players)
-        if (p.find_first_not_of(' ') == std::string::npos)
+        if (isBlank(p))
             return "hay un jugador en blanco";
-    auto trimmed = [](std::string s) {
+    // Initials compare as the four-character field holds them: trailing blanks do not count.
+    const auto withoutTrailing = [](std::string s) {
         while (!s.empty() && s.back() == ' ')
             s.pop_back();
         return s;
     };
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j)
-            if (trimmed(game.players[i]) == trimmed(game.players[j]))
+            if (withoutTrailing(game.players[i]) == withoutTrailing(game.players[j]))
                 return "hay un jugador repetido";
     return {};
 }
