@@ -2,7 +2,7 @@
 
 // What the benchmarks share: a stopwatch and messages that stay quiet while measuring.
 
-#include "shell/core/Messages.h"
+#include "core/Messages.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,7 +18,7 @@ inline double seconds(Clock::time_point from, Clock::time_point to)
 }
 
 // Questions take their default answer; errors are printed, since they spoil the figures.
-class Silent : public shell::Messages
+class Silent : public core::Messages
 {
 public:
     bool qormsg(const std::string &,
@@ -36,11 +36,11 @@ public:
     {
         std::fprintf(stderr, "ERRSIS: %s\n", text.c_str());
     }
-    shell::PromptValue pregunta(const std::string &,
-                                const shell::PromptValue &v,
-                                const std::string &,
-                                const std::string &,
-                                const std::string &) override
+    core::PromptValue pregunta(const std::string &,
+                               const core::PromptValue &v,
+                               const std::string &,
+                               const std::string &,
+                               const std::string &) override
     {
         return v;
     }

@@ -9,11 +9,11 @@
 #include "BenchSupport.h"
 #include "admin/Demo.h"
 #include "admin/Import.h"
+#include "club/Ratings.h"
+#include "club/Rebuild.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "meeting/Capture.h"
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
-#include "store/Ratings.h"
-#include "store/Rebuild.h"
 #include "store/Schema.h"
 
 #include <benchmark/benchmark.h>
@@ -61,15 +61,15 @@ std::string demoClub()
     const pid_t pid = fork();
     if (pid == 0) {
         Silent silent;
-        shell::setMessages(&silent);
+        core::setMessages(&silent);
         if (!store::createBlankInstallation(folder.string(), {}))
             _exit(1);
         admin::DemoOptions options;
         options.games = games;
         if (!admin::fillDemoClub(folder.string(), options, {}))
             _exit(1);
-        store::RebuildProgress quiet;
-        _exit(store::RESTAURAR(1, quiet) == store::RebuildOutcome::Rebuilt ? 0 : 1);
+        club::RebuildProgress quiet;
+        _exit(club::RESTAURAR(1, quiet) == club::RebuildOutcome::Rebuilt ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -97,12 +97,12 @@ public:
     {
         fs::remove_all(m_path);
         fs::copy(demoClub(), m_path, fs::copy_options::recursive);
-        shell::Session::instance().setInstallationFolder(m_path);
-        shell::setMessages(&m_silent);
+        core::Session::instance().setInstallationFolder(m_path);
+        core::setMessages(&m_silent);
     }
     ~WorkCopy()
     {
-        shell::setMessages(nullptr);
+        core::setMessages(nullptr);
         fs::remove_all(m_path);
     }
     const std::string &path() const { return m_path; }
@@ -181,7 +181,7 @@ void BM_ReloadLatestMeeting(benchmark::State &state)
     }
     meeting::Capture &capture = **opened;
     for (auto _ : state) {
-        const store::Status st = capture.reload();
+        const core::Status st = capture.reload();
         if (!st) {
             state.SkipWithError(st.toString().c_str());
             break;
@@ -201,9 +201,9 @@ void BM_RatingsOfLatestMeeting(benchmark::State &state)
         state.SkipWithError(opened.status().toString().c_str());
         return;
     }
-    const store::Date date = (*opened)->date();
+    const core::Date date = (*opened)->date();
     for (auto _ : state) {
-        const store::Status st = store::CALRATUS(date);
+        const core::Status st = club::CALRATUS(date);
         if (!st) {
             state.SkipWithError(st.toString().c_str());
             break;
@@ -218,7 +218,7 @@ void BM_ImportGames(benchmark::State &state)
 {
     const int games = int(state.range(0));
     std::vector<std::string> players;
-    store::Date last;
+    core::Date last;
     {
         WorkCopy work("players");
         auto opened = meeting::Capture::open();

@@ -1,4 +1,4 @@
-#include "store/Date.h"
+#include "core/Date.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,13 +7,13 @@ static void BM_DateFromDtos(benchmark::State &state)
 {
     const std::string text = "20241231";
     for (auto _ : state)
-        benchmark::DoNotOptimize(store::Date::fromDtos(text));
+        benchmark::DoNotOptimize(core::Date::fromDtos(text));
 }
 BENCHMARK(BM_DateFromDtos);
 
 static void BM_DateDtos(benchmark::State &state)
 {
-    const store::Date d = store::Date::fromYmd(2024, 12, 31);
+    const core::Date d = core::Date::fromYmd(2024, 12, 31);
     for (auto _ : state)
         benchmark::DoNotOptimize(d.dtos());
 }

@@ -7,11 +7,11 @@
 
 #include "BenchSupport.h"
 #include "admin/Demo.h"
+#include "club/Ratings.h"
+#include "club/Rebuild.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "meeting/Games.h"
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
-#include "store/Ratings.h"
-#include "store/Rebuild.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 
@@ -85,7 +85,7 @@ std::string demoClub(std::uint64_t games)
     const bool ok = inChild(
         [&](Made &m) {
             Silent silent;
-            shell::setMessages(&silent);
+            core::setMessages(&silent);
             if (!store::createBlankInstallation(folder.string(), {}))
                 return false;
             const auto t0 = Clock::now();
@@ -94,8 +94,8 @@ std::string demoClub(std::uint64_t games)
             if (!admin::fillDemoClub(folder.string(), options, {}))
                 return false;
             const auto t1 = Clock::now();
-            store::RebuildProgress quiet;
-            const bool rebuilt = store::RESTAURAR(1, quiet) == store::RebuildOutcome::Rebuilt;
+            club::RebuildProgress quiet;
+            const bool rebuilt = club::RESTAURAR(1, quiet) == club::RebuildOutcome::Rebuilt;
             m = {seconds(t0, t1), seconds(t1, Clock::now())};
             return rebuilt;
         },
@@ -138,7 +138,7 @@ struct Phases
     double pack[6] = {}; // per indexed table: open and pack
 };
 
-class PhaseClock : public store::RebuildProgress
+class PhaseClock : public club::RebuildProgress
 {
 public:
     explicit PhaseClock(Phases &p)
@@ -212,10 +212,10 @@ void BM_FullRebuild(benchmark::State &state)
         const bool ok = inChild(
             [&](Phases &out) {
                 Silent silent;
-                shell::setMessages(&silent);
-                shell::Session::instance().setInstallationFolder(work);
+                core::setMessages(&silent);
+                core::Session::instance().setInstallationFolder(work);
                 PhaseClock clock(out);
-                const bool rebuilt = store::RESTAURAR(1, clock) == store::RebuildOutcome::Rebuilt;
+                const bool rebuilt = club::RESTAURAR(1, clock) == club::RebuildOutcome::Rebuilt;
                 clock.finish();
                 return rebuilt;
             },
@@ -262,9 +262,9 @@ void BM_CalratusOneMeeting(benchmark::State &state)
     const std::string work = club + "-meeting";
     copyClub(club, work);
     Silent silent;
-    shell::setMessages(&silent);
-    shell::Session::instance().setInstallationFolder(work);
-    auto &aliases = shell::Session::instance().aliases;
+    core::setMessages(&silent);
+    core::Session::instance().setInstallationFolder(work);
+    auto &aliases = core::Session::instance().aliases;
     aliases["JUGADOR"] = *store::ABREARCHIVO("Jugador");
     aliases["RATINGS"] = *store::ABREARCHIVO("Ratings");
     aliases["JUEGOS"] = *store::ABREARCHIVO("Juegos");
@@ -279,8 +279,8 @@ void BM_CalratusOneMeeting(benchmark::State &state)
                 players.push_back(t.getString(0));
     }
     const meeting::Stakes stakes{{10, 20, 30}, {15, 25, 40}};
-    store::Date date = store::Date::fromYmd(2025, 1, 3);
-    auto addMeeting = [&](const store::Date &d) {
+    core::Date date = core::Date::fromYmd(2025, 1, 3);
+    auto addMeeting = [&](const core::Date &d) {
         for (int g = 0; g < 40; ++g) {
             meeting::Game game;
             game.date = d;
@@ -291,7 +291,7 @@ void BM_CalratusOneMeeting(benchmark::State &state)
         }
     };
     addMeeting(date);
-    store::CALRATUS(date);
+    club::CALRATUS(date);
     for (auto _ : state) {
         if (firstTime) {
             state.PauseTiming();
@@ -299,7 +299,7 @@ void BM_CalratusOneMeeting(benchmark::State &state)
             addMeeting(date);
             state.ResumeTiming();
         }
-        const store::Status st = store::CALRATUS(date);
+        const core::Status st = club::CALRATUS(date);
         if (!st) {
             state.SkipWithError(st.toString().c_str());
             break;
@@ -307,7 +307,7 @@ void BM_CalratusOneMeeting(benchmark::State &state)
     }
     store::CIERRA();
     aliases.clear();
-    shell::setMessages(nullptr);
+    core::setMessages(nullptr);
     fs::remove_all(work);
 }
 BENCHMARK(BM_CalratusOneMeeting)

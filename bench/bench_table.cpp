@@ -7,7 +7,7 @@
 // temporary folder and removed at exit. ZARVENDO_BENCH_ROWS overrides the row count, for
 // profiling runs.
 
-#include "store/Date.h"
+#include "core/Date.h"
 #include "store/engine/Table.h"
 #include "store/io/File.h"
 
@@ -31,7 +31,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using store::Status;
+using core::Status;
 using store::Table;
 
 namespace {
@@ -78,7 +78,7 @@ std::uint64_t mix(std::uint64_t x)
 // One game: a function of its row number, so any row's keys can be rebuilt without reading it.
 struct Game
 {
-    store::Date fech;
+    core::Date fech;
     int players[4];
     int jsdt;
     bool just;
@@ -99,7 +99,7 @@ Game gameAt(std::uint32_t recno)
     constexpr int kDays = 20 * 365;
     const std::int64_t day = std::int64_t(recno) * kDays / (std::int64_t(rowCount()) + kExtraRows);
     const std::int64_t late = take(10) == 0 ? std::int64_t(take(4)) : 0;
-    g.fech = store::Date::fromYmd(2005, 1, 1).addDays(std::max<std::int64_t>(0, day - late));
+    g.fech = core::Date::fromYmd(2005, 1, 1).addDays(std::max<std::int64_t>(0, day - late));
     for (int i = 0; i < 4; ++i) {
         int p;
         bool again;

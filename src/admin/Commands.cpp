@@ -1,9 +1,9 @@
 #include "admin/Commands.h"
 
 #include "admin/Console.h"
+#include "club/Rebuild.h"
+#include "core/Session.h"
 #include "resources/Pictures.h"
-#include "shell/core/Session.h"
-#include "store/Rebuild.h"
 #include "store/Schema.h"
 #include "store/engine/Table.h"
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 
 using namespace store;
+using namespace club;
 
 namespace admin {
 
@@ -52,7 +53,7 @@ int rebuild(const std::string &folder, std::ostream &out, std::ostream &err)
         err << "no folder " << folder << "\n";
         return 1;
     }
-    shell::Session::instance().setInstallationFolder(folder);
+    core::Session::instance().setInstallationFolder(folder);
     LineProgress progress(out);
     LineMessages messages(out, err, progress);
     const RebuildOutcome outcome = RESTAURAR(1, progress);

@@ -108,12 +108,12 @@ LineMessages::LineMessages(std::ostream &out, std::ostream &err, LineProgress &p
     , m_err(err)
     , m_progress(progress)
 {
-    shell::setMessages(this);
+    core::setMessages(this);
 }
 
 LineMessages::~LineMessages()
 {
-    shell::setMessages(nullptr);
+    core::setMessages(nullptr);
 }
 
 bool LineMessages::qormsg(const std::string &kind,
@@ -138,11 +138,11 @@ void LineMessages::errsis(const std::string &text, const std::string &)
     m_err << "ERROR DEL SISTEMA: " << oneLine(text) << ".\n";
 }
 
-shell::PromptValue LineMessages::pregunta(const std::string &,
-                                          const shell::PromptValue &value,
-                                          const std::string &,
-                                          const std::string &,
-                                          const std::string &)
+core::PromptValue LineMessages::pregunta(const std::string &,
+                                         const core::PromptValue &value,
+                                         const std::string &,
+                                         const std::string &,
+                                         const std::string &)
 {
     return value;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/core/Messages.h"
-#include "store/RebuildProgress.h"
+#include "club/RebuildProgress.h"
+#include "core/Messages.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace admin {
 
 // One line on a terminal, rewritten in place: "[ 42%] text". Follows the rebuild, and
 // whatever else a command reports through show().
-class LineProgress : public store::RebuildProgress
+class LineProgress : public club::RebuildProgress
 {
 public:
     explicit LineProgress(std::ostream &out);
@@ -42,7 +42,7 @@ private:
 
 // Messages as single lines: information on `out`, the rest on `err`, after ending the
 // progress line. Installs itself for its lifetime; questions take their default answer.
-class LineMessages : public shell::Messages
+class LineMessages : public core::Messages
 {
 public:
     LineMessages(std::ostream &out, std::ostream &err, LineProgress &progress);
@@ -54,11 +54,11 @@ public:
                 const std::string &help) override;
     void error(const std::string &text, const std::string &help) override;
     void errsis(const std::string &text, const std::string &help) override;
-    shell::PromptValue pregunta(const std::string &question,
-                                const shell::PromptValue &value,
-                                const std::string &mask,
-                                const std::string &caption,
-                                const std::string &help) override;
+    core::PromptValue pregunta(const std::string &question,
+                               const core::PromptValue &value,
+                               const std::string &mask,
+                               const std::string &caption,
+                               const std::string &help) override;
 
 private:
     std::ostream &m_out;

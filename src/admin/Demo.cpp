@@ -1,10 +1,10 @@
 #include "admin/Demo.h"
 
+#include "core/Session.h"
 #include "meeting/Accounts.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Games.h"
 #include "meeting/Stakes.h"
-#include "shell/core/Session.h"
 #include "store/TableAccess.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@ namespace admin {
 
 namespace {
 
-using store::Date;
-using store::Status;
+using core::Date;
+using core::Status;
 
 // The engine's output is fixed by the standard, so a seed gives the same club everywhere;
 // the distributions are our own for the same reason.
@@ -240,7 +240,7 @@ Status fillDemoClub(const std::string &folder,
     if (first.isEmpty() || first.year() < 1)
         return Status::invalidArgument("too many games for weekly meetings");
 
-    shell::Session::instance().setInstallationFolder(folder);
+    core::Session::instance().setInstallationFolder(folder);
     Tables t;
     Status st = openTables(t);
     if (!st) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Status.h"
+#include "core/Status.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +24,7 @@ struct DemoOptions
 // domain code. Ratings and balances are left to the rebuild. The same seed gives the same
 // rows. `progress` is told the games stored so far.
 // REQUIRES: a blank installation in `folder` (nothing but its fixed rows).
-store::Status
+core::Status
 fillDemoClub(const std::string &folder,
              const DemoOptions &options,
              const std::function<void(std::uint64_t done, std::uint64_t total)> &progress);

@@ -1,9 +1,9 @@
 #include "admin/Import.h"
 
+#include "core/Date.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "meeting/Capture.h"
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
-#include "store/Date.h"
 
 #include <array>
 #include <filesystem>
@@ -17,15 +17,15 @@ namespace {
 
 // The capture's messages, kept for the report of the line being stored. A question is
 // answered no: the import never adds a player.
-class RecordedMessages : public shell::Messages
+class RecordedMessages : public core::Messages
 {
 public:
     RecordedMessages()
-        : m_previous(&shell::messages())
+        : m_previous(&core::messages())
     {
-        shell::setMessages(this);
+        core::setMessages(this);
     }
-    ~RecordedMessages() override { shell::setMessages(m_previous); }
+    ~RecordedMessages() override { core::setMessages(m_previous); }
     RecordedMessages(const RecordedMessages &) = delete;
     RecordedMessages &operator=(const RecordedMessages &) = delete;
 
@@ -39,11 +39,11 @@ public:
     }
     void error(const std::string &text, const std::string &) override { keep(text); }
     void errsis(const std::string &text, const std::string &) override { keep(text); }
-    shell::PromptValue pregunta(const std::string &,
-                                const shell::PromptValue &value,
-                                const std::string &,
-                                const std::string &,
-                                const std::string &) override
+    core::PromptValue pregunta(const std::string &,
+                               const core::PromptValue &value,
+                               const std::string &,
+                               const std::string &,
+                               const std::string &) override
     {
         return value;
     }
@@ -74,14 +74,14 @@ private:
         m_texts.push_back(line);
     }
 
-    shell::Messages *m_previous;
+    core::Messages *m_previous;
     std::vector<std::string> m_texts;
 };
 
 // One line of the file, read.
 struct PaperGame
 {
-    store::Date date;
+    core::Date date;
     std::array<std::string, 4> initials; // as the initials fields hold them: four characters
     int points = 0;
     bool justina = false;
@@ -131,7 +131,7 @@ std::string readGame(std::vector<std::string> fields, PaperGame &game)
 
     const std::string &date = fields[0];
     const auto lastSlash = date.rfind('/');
-    const auto parsed = store::Date::fromDisplay(date, 2000);
+    const auto parsed = core::Date::fromDisplay(date, 2000);
     // Only dd/mm/yyyy: a two-digit year would depend on the day of the import.
     if (!parsed || parsed->isEmpty() || lastSlash == std::string::npos
         || date.size() - lastSlash - 1 != 4)
@@ -181,7 +181,7 @@ Outcome storeGame(meeting::Capture &capture,
                   RecordedMessages &messages,
                   std::string &reason)
 {
-    const auto failed = [&](const store::Status &st) {
+    const auto failed = [&](const core::Status &st) {
         reason = messages.take();
         if (!reason.empty())
             reason += "; ";
@@ -189,7 +189,7 @@ Outcome storeGame(meeting::Capture &capture,
         return Outcome::Failed;
     };
     if (game.date != capture.date()) {
-        const store::Status st = capture.setDate(game.date);
+        const core::Status st = capture.setDate(game.date);
         if (!st)
             return failed(st);
     }
@@ -205,7 +205,7 @@ Outcome storeGame(meeting::Capture &capture,
     }
     capture.entry().points = game.points;
     capture.entry().justina = game.justina;
-    const store::Result<bool> accepted = capture.CAPJUEVGR();
+    const core::Result<bool> accepted = capture.CAPJUEVGR();
     if (!accepted)
         return failed(accepted.status());
     if (!*accepted) {
@@ -234,7 +234,7 @@ int importGames(const std::string &folder,
         err << "zarvendo-admin: no se puede abrir el archivo " << csvFile << "\n";
         return 2;
     }
-    shell::Session::instance().setInstallationFolder(folder);
+    core::Session::instance().setInstallationFolder(folder);
     RecordedMessages messages;
     auto opened = meeting::Capture::open();
     if (!opened) {
@@ -285,7 +285,7 @@ int importGames(const std::string &folder,
             if (!typed)
                 continue;
             // As "Cancelar": the refused entry is dropped before the next game is typed.
-            const store::Status st = capture.reload();
+            const core::Status st = capture.reload();
             if (st) {
                 messages.take();
                 continue;

@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     if (command == "init") {
         if (args.size() != 2)
             return usage("init takes one folder");
-        const store::Status st
+        const core::Status st
             = store::createBlankInstallation(args[1], resources::installationPictures());
         if (!st) {
             std::cerr << "zarvendo-admin: " << st.toString() << "\n";

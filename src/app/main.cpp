@@ -1,8 +1,8 @@
+#include "core/Fault.h"
 #include "shell/Application.h"
 #include "shell/MessageBoxes.h"
 #include "shell/Modules.h"
 #include "shell/Startup.h"
-#include "shell/core/Fault.h"
 #include "ui/Sound.h"
 
 #include <exception>
@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     shell::Application app(argc, argv);
     QApplication::setApplicationName("Zarvendo");
     shell::MessageBoxes boxes;
-    shell::setMessages(&boxes);
+    core::setMessages(&boxes);
     shell::installModules();
     std::optional<std::string> argument;
     if (argc > 1)
@@ -23,8 +23,8 @@ int main(int argc, char *argv[])
     try {
         shell::MAIN(argument);
     } catch (const std::exception &fault) {
-        shell::reportFault("MAIN", fault.what());
+        core::reportFault("MAIN", fault.what());
     }
-    shell::setMessages(nullptr);
+    core::setMessages(nullptr);
     return 0;
 }

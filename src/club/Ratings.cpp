@@ -1,8 +1,8 @@
-#include "store/Ratings.h"
+#include "club/Ratings.h"
 
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
-#include "store/Rebuild.h"
+#include "club/Rebuild.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "store/TableAccess.h"
 
 #include <algorithm>
@@ -14,7 +14,12 @@
 #include <unordered_map>
 #include <vector>
 
-namespace store {
+namespace club {
+
+// The rules over the history are written in the engine's own terms.
+using namespace store;
+using core::Date;
+using core::Status;
 
 namespace {
 
@@ -87,7 +92,7 @@ double stored(double value, const FieldDef &field)
 
 void reportZeroSum(const Date &date, int gameNumber)
 {
-    shell::ERROR(zeroSumMessage(date, gameNumber));
+    core::ERROR(zeroSumMessage(date, gameNumber));
 }
 
 // ---- table plumbing -----------------------------------------------------------------------
@@ -181,7 +186,7 @@ bool holds(const Table &t, int field, double value)
 // The table open under a session name, or nullptr.
 Table *sessionTable(const char *name, std::string &alias)
 {
-    auto &aliases = shell::Session::instance().aliases;
+    auto &aliases = core::Session::instance().aliases;
     const auto it = aliases.find(name);
     if (it == aliases.end() || it->second.empty())
         return nullptr;
@@ -723,7 +728,7 @@ Status writePlayers(Table &jugador, const std::string &alias, const Recomputatio
 
 Status CALRATINGS(RebuildProgress &progress, std::uint32_t gamesCounted)
 {
-    auto &aliases = shell::Session::instance().aliases;
+    auto &aliases = core::Session::instance().aliases;
     progress.ratingsText("Calculando Desempe\u00f1os");
     progress.ratingsMeter(0, gamesCounted);
 
@@ -777,4 +782,4 @@ Status CALRATINGS(RebuildProgress &progress, std::uint32_t gamesCounted)
     return st;
 }
 
-} // namespace store
+} // namespace club

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "store/Date.h"
-#include "store/RebuildProgress.h"
-#include "store/Status.h"
+#include "club/RebuildProgress.h"
+#include "core/Date.h"
+#include "core/Status.h"
 
 #include <cstdint>
 #include <string>
 
-namespace store {
+namespace club {
 
 // The text reported when a game's pair or table ratings add up to zero: the transfer of that
 // game is undefined, so the game moves no rating (it still counts as played).
-std::string zeroSumMessage(const Date &date, int gameNumber);
+std::string zeroSumMessage(const core::Date &date, int gameNumber);
 
 // Recomputes the ratings of the meeting of `date` from its games: each player's `Ratings`
 // row of that date, the weights (`PPAR`, `PRAT`) of his up to 100 earlier rows, the
@@ -20,13 +20,13 @@ std::string zeroSumMessage(const Date &date, int gameNumber);
 // REQUIRES: `Juegos` (tag "FECH") and `Ratings` (tag "FECH") open under the session names
 // JUEGOS and RATINGS; `Jugador` (tag "INIC") under JUGADOR is optional.
 // Leaves `Ratings` current and `Juegos` on the first game after the meeting.
-Status CALRATUS(const Date &date);
+core::Status CALRATUS(const core::Date &date);
 
 // Empties `Ratings` and fills it again from `Juegos` alone, with the same result as running
 // CALRATUS over every meeting date once in date order; writes the players' `Jugador` rows
 // and recomputes the club balances (CALCTASCLUB). Opens and closes its own tables: `Jugador`
 // shared, `Ratings` and `Juegos` exclusively (waiting through ABREARCHIVO).
 // `gamesCounted` is the number of `Juegos` rows the rebuild counted (meter 30's total).
-Status CALRATINGS(RebuildProgress &progress, std::uint32_t gamesCounted);
+core::Status CALRATINGS(RebuildProgress &progress, std::uint32_t gamesCounted);
 
-} // namespace store
+} // namespace club

@@ -1,8 +1,8 @@
-#include "store/Rebuild.h"
+#include "club/Rebuild.h"
 
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
-#include "store/Ratings.h"
+#include "club/Ratings.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 
@@ -11,7 +11,12 @@
 #include <dlfcn.h>
 #include <map>
 
-namespace store {
+namespace club {
+
+// The rules over the history are written in the engine's own terms.
+using namespace store;
+using core::Date;
+using core::Status;
 
 namespace {
 
@@ -153,7 +158,7 @@ const std::vector<RebuildTag> &rebuildTags()
 
 RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptions &options)
 {
-    shell::Session &session = shell::Session::instance();
+    core::Session &session = core::Session::instance();
     const std::string folder = session.DIRESTESIST;
     auto present
         = [&](const std::string &file) { return fileSystem().exists(findFile(folder, file)); };
@@ -162,16 +167,16 @@ RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptio
     for (const SupportFile &s : supportFiles())
         if (!options.supportFilePresent(s.file)) {
             progress.beep();
-            shell::QORMSG("AL",
-                          "Al no contar con el archivo: \"" + s.file + "\",\r\n" + s.consequence
-                              + ".",
-                          "Falta un archivo para trabajar con este sistema",
-                          "IX1V");
+            core::QORMSG("AL",
+                         "Al no contar con el archivo: \"" + s.file + "\",\r\n" + s.consequence
+                             + ".",
+                         "Falta un archivo para trabajar con este sistema",
+                         "IX1V");
         }
     // 2. Data files: without one there is nothing to work on.
     for (const DataFile &d : dataFiles())
         if (!present(d.file)) {
-            shell::ERROR("No existe el archivo:\r\n" + d.file + "\r\nSe abandona el sistema");
+            core::ERROR("No existe el archivo:\r\n" + d.file + "\r\nSe abandona el sistema");
             session.fatal();
             return RebuildOutcome::Abandoned;
         }
@@ -179,11 +184,11 @@ RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptio
     for (const DataFile &d : dataFiles())
         if (!d.indexFile.empty() && !present(d.indexFile)) {
             progress.beep();
-            shell::QORMSG("IN",
-                          "No existe el archivo\r\n" + d.indexFile
-                              + "\r\nProcedere a reordenar y reconstruir archivos.",
-                          "FALTA UN ARCHIVO",
-                          "Util_Reo");
+            core::QORMSG("IN",
+                         "No existe el archivo\r\n" + d.indexFile
+                             + "\r\nProcedere a reordenar y reconstruir archivos.",
+                         "FALTA UN ARCHIVO",
+                         "Util_Reo");
             mode = 1;
             break;
         }
@@ -196,7 +201,7 @@ RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptio
         return RebuildOutcome::Refused;
 
     auto fail = [&](const Status &st) {
-        shell::ERRSIS("No fue posible reconstruir la informacion:\r\n" + st.toString());
+        core::ERRSIS("No fue posible reconstruir la informacion:\r\n" + st.toString());
         TODOSFUERA("D");
         CIERRA();
         return RebuildOutcome::Failed;
@@ -246,7 +251,7 @@ RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptio
     progress.tone(1000, 4);
     progress.tone(1500, 4);
     progress.tone(1000, 4);
-    shell::QORMSG("IN", "Procedimiento de reordenacion\r\nTERMINADO", {}, "Util_Reo");
+    core::QORMSG("IN", "Procedimiento de reordenacion\r\nTERMINADO", {}, "Util_Reo");
     TODOSFUERA("D");
     CIERRA();
     return RebuildOutcome::Rebuilt;
@@ -314,7 +319,7 @@ Status CALCTASCLUB(bool exclusive)
     auto alias = ABREARCHIVO("CtasClub", !exclusive);
     if (!alias)
         return alias.status();
-    shell::Session::instance().aliases["CTASCLUB"] = *alias;
+    core::Session::instance().aliases["CTASCLUB"] = *alias;
     Table &t = *area(*alias);
     const int ingr = t.fieldIndex("INGR");
     const int egre = t.fieldIndex("EGRE");
@@ -334,4 +339,4 @@ Status CALCTASCLUB(bool exclusive)
     return Status::ok();
 }
 
-} // namespace store
+} // namespace club

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "store/RebuildProgress.h"
-#include "store/Status.h"
+#include "club/RebuildProgress.h"
+#include "core/Status.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace store {
+namespace club {
 
 // A library the program needs for part of its work, looked for at every start.
 struct SupportFile
@@ -63,17 +63,17 @@ RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptio
 
 // Packs the indexed tables, each opened exclusively, and creates their tags in the order of
 // rebuildTags(). `total` is the expected number of rows × tags (meter 10's total).
-Status INDEXAR(std::uint64_t total, RebuildProgress &progress);
+core::Status INDEXAR(std::uint64_t total, RebuildProgress &progress);
 
 // Creates one tag on the current table, moving meter 10 and the animation.
 // REQUIRES: the current table is open exclusively.
-Status INDEXA(const std::string &key, const std::string &tag, RebuildProgress &progress);
+core::Status INDEXA(const std::string &key, const std::string &tag, RebuildProgress &progress);
 
 // Rewrites the running balance `SLDO` of every `CtasClub` row in tag "FECH" order, each
 // row under its lock. The table is opened shared, or exclusively (waiting through
 // ABREARCHIVO) by the rebuild, which holds every table alone. Leaves `CtasClub` open under
 // the session name CTASCLUB for the caller to close (CALRATINGS closes it with its own).
-Status CALCTASCLUB(bool exclusive = false);
+core::Status CALCTASCLUB(bool exclusive = false);
 
 // ---- the module state shared with the ratings ------------------------------------------
 // The animation frame: -1 at the start of the program and never reset between rebuilds.
@@ -83,4 +83,4 @@ void advanceAnimation(RebuildProgress &progress);
 // (a frame outside 0..9 as frame 0).
 void followAnimation(RebuildProgress &progress, std::uint64_t row, std::uint64_t rows);
 
-} // namespace store
+} // namespace club

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace store {
+namespace club {
 
 // What the rebuild shows while it works: the dialog "RESTAURA" of the desktop program, the
 // one-line progress of the admin tool, or nothing (this base class). The dialog starts with
@@ -47,4 +47,4 @@ public:
 // empty picture ("").
 std::string framePicture(int frame);
 
-} // namespace store
+} // namespace club

@@ -1,10 +1,10 @@
-#include "shell/core/Clock.h"
+#include "core/Clock.h"
 
 #include <chrono>
 #include <ctime>
 #include <thread>
 
-namespace shell {
+namespace core {
 
 namespace {
 
@@ -33,4 +33,4 @@ Clock &systemClock()
     return clock;
 }
 
-} // namespace shell
+} // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace shell {
+namespace core {
 
 // Where waiting loops take their time from: the real clock in the program, a fake one in
 // tests so that a five-second wait passes in microseconds.
@@ -17,4 +17,4 @@ public:
 // The machine's clock; pauses are 20 ms.
 Clock &systemClock();
 
-} // namespace shell
+} // namespace core

@@ -1,9 +1,9 @@
-#include "store/Date.h"
+#include "core/Date.h"
 
 #include <cassert>
 #include <cstdio>
 
-namespace store {
+namespace core {
 
 namespace {
 
@@ -187,4 +187,4 @@ Date Date::addDays(std::int64_t days) const
     return fromJulianDay(m_jdn + days);
 }
 
-} // namespace store
+} // namespace core

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace store {
+namespace core {
 
 // A calendar date as the tables keep it, or the empty date.
 // Text forms: DTOS "yyyymmdd" (empty: eight spaces) and the display form "dd/mm/yyyy".
@@ -49,4 +49,4 @@ private:
     std::int64_t m_jdn = 0;
 };
 
-} // namespace store
+} // namespace core

@@ -1,14 +1,14 @@
-#include "shell/core/Fault.h"
+#include "core/Fault.h"
 
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 
-namespace shell {
+namespace core {
 
 std::string faultLogLine(const std::string &where, const std::string &what)
 {
@@ -35,4 +35,4 @@ void reportFault(const std::string &where, const std::string &what)
            "Error en tiempo de ejecucion");
 }
 
-} // namespace shell
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace shell {
+namespace core {
 
 // The one top-level handler of run-time faults that no module handles: shows the fault and
 // appends a line to "Error.log" in the installation folder (date, time, where, what). The
@@ -12,4 +12,4 @@ void reportFault(const std::string &where, const std::string &what);
 // The log's line for a fault: "dd/mm/yyyy hh:mm:ss  where: what".
 std::string faultLogLine(const std::string &where, const std::string &what);
 
-} // namespace shell
+} // namespace core

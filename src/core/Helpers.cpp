@@ -1,6 +1,6 @@
-#include "shell/core/Helpers.h"
+#include "core/Helpers.h"
 
-#include "shell/core/Messages.h"
+#include "core/Messages.h"
 
 #include <array>
 #include <cassert>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace shell {
+namespace core {
 
 double DIV0(double dividend, double divisor)
 {
@@ -23,7 +23,7 @@ double REDON(double number)
     return std::trunc(number + 0.5);
 }
 
-std::string NOMMES(const store::Date &date)
+std::string NOMMES(const core::Date &date)
 {
     assert(!date.isEmpty());
     static const std::array<const char *, 12> kNames = {"Enero",
@@ -62,4 +62,4 @@ bool BORRARCH(const std::string &fileName, bool report)
     return false;
 }
 
-} // namespace shell
+} // namespace core

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "store/Date.h"
+#include "core/Date.h"
 
 #include <string>
 
-namespace shell {
+namespace core {
 
 // Small routines several modules share. Free functions without state.
 
@@ -18,10 +18,10 @@ double REDON(double number);
 
 // The Spanish name of the date's month ("Enero" .. "Diciembre").
 // REQUIRES: !date.isEmpty().
-std::string NOMMES(const store::Date &date);
+std::string NOMMES(const core::Date &date);
 
 // Deletes the file even when it is read-only. True when the file is gone afterwards or never
 // existed; false when it could not be deleted, after reporting it through ERROR when `report`.
 bool BORRARCH(const std::string &fileName, bool report = true);
 
-} // namespace shell
+} // namespace core

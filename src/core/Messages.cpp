@@ -1,8 +1,8 @@
-#include "shell/core/Messages.h"
+#include "core/Messages.h"
 
 #include <cstdio>
 
-namespace shell {
+namespace core {
 
 namespace {
 
@@ -79,4 +79,4 @@ PromptValue PREGUNTA(const std::string &question,
     return messages().pregunta(question, value, mask, caption, help);
 }
 
-} // namespace shell
+} // namespace core

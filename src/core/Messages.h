@@ -1,16 +1,16 @@
 #pragma once
 
-#include "store/Date.h"
+#include "core/Date.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 
-namespace shell {
+namespace core {
 
 // One value asked for by PREGUNTA: text, number or date.
-using PromptValue = std::variant<std::string, double, store::Date>;
+using PromptValue = std::variant<std::string, double, core::Date>;
 
 // The one way the program shows a message or asks a question. The desktop program installs
 // the real message boxes; tests install a scripted implementation; plain C++ code (the
@@ -57,4 +57,4 @@ PromptValue PREGUNTA(const std::string &question,
                      const std::string &caption = "Responde lo siguiente",
                      const std::string &help = {});
 
-} // namespace shell
+} // namespace core

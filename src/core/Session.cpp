@@ -1,11 +1,11 @@
-#include "shell/core/Session.h"
+#include "core/Session.h"
 
-#include "shell/core/Clock.h"
+#include "core/Clock.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace shell {
+namespace core {
 
 Session &Session::instance()
 {
@@ -14,7 +14,7 @@ Session &Session::instance()
 }
 
 void Session::start(const std::string &folder,
-                    const store::Date &today,
+                    const core::Date &today,
                     const std::optional<std::string> &argument)
 {
     setInstallationFolder(folder);
@@ -79,4 +79,4 @@ Clock &Session::timeSource()
     return clock ? *clock : systemClock();
 }
 
-} // namespace shell
+} // namespace core

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Date.h"
+#include "core/Date.h"
 
 #include <array>
 #include <functional>
@@ -12,7 +12,7 @@
 class QTimer;
 class QWidget;
 
-namespace shell {
+namespace core {
 
 class Clock;
 
@@ -38,7 +38,7 @@ struct Session
     // Its first five characters are the version number.
     std::string VERSION = "04.00 (Dic'10)";
     // "Today" for the whole run: fixed at start, it does not move past midnight.
-    store::Date FHOY;
+    core::Date FHOY;
     // The tournament timer: its window showing, its one-second timer, start and end in whole
     // seconds since midnight.
     bool CROVIS = false;
@@ -65,7 +65,7 @@ struct Session
     // A fresh session for a run started in `folder` on `today` with the command-line argument:
     // every value back to its initial one.
     void start(const std::string &folder,
-               const store::Date &today,
+               const core::Date &today,
                const std::optional<std::string> &argument);
     // PARAMSIST for a command-line argument: upper-cased, every "/" removed, blanks trimmed;
     // "*SIN_PARAMETROS*" when there is none.
@@ -80,4 +80,4 @@ struct Session
     Clock &timeSource();
 };
 
-} // namespace shell
+} // namespace core

@@ -1,8 +1,8 @@
-#include "store/Status.h"
+#include "core/Status.h"
 
 #include <cstring>
 
-namespace store {
+namespace core {
 
 Status Status::corruption(std::string file, std::uint64_t offset, std::string message)
 {
@@ -61,4 +61,4 @@ std::string Status::toString() const
     return s;
 }
 
-} // namespace store
+} // namespace core

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace store {
+namespace core {
 
 // Outcome of an engine call. The engine never throws across its API.
 // Success holds nothing (a null pointer), so the common path costs no allocation.
@@ -101,9 +101,9 @@ private:
 // Returns early from the calling function when `expr` is not Ok.
 #define STORE_RETURN_IF_ERROR(expr)                                                                \
     do {                                                                                           \
-        ::store::Status _st = (expr);                                                              \
+        ::core::Status _st = (expr);                                                               \
         if (!_st.isOk())                                                                           \
             return _st;                                                                            \
     } while (0)
 
-} // namespace store
+} // namespace core

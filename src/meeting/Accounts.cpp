@@ -7,8 +7,8 @@ namespace meeting {
 
 namespace {
 
+using core::Status;
 using store::LOCKR;
-using store::Status;
 using store::Table;
 
 const std::string kTaxKey = "@@@";
@@ -25,7 +25,7 @@ Status fieldsOf(Table &t, std::initializer_list<std::pair<const char *, int *>> 
 
 } // namespace
 
-store::Result<std::uint32_t> refreshTaxRow(const std::string &alias, const store::Date &date)
+core::Result<std::uint32_t> refreshTaxRow(const std::string &alias, const core::Date &date)
 {
     Table *t = store::area(alias);
     if (!t)
@@ -49,7 +49,7 @@ store::Result<std::uint32_t> refreshTaxRow(const std::string &alias, const store
     return t->recno();
 }
 
-Status setMeetingTax(const std::string &alias, const store::Date &date, int tax)
+Status setMeetingTax(const std::string &alias, const core::Date &date, int tax)
 {
     Table *t = store::area(alias);
     if (!t)
@@ -67,7 +67,7 @@ Status setMeetingTax(const std::string &alias, const store::Date &date, int tax)
     return st;
 }
 
-store::Result<std::uint32_t> addClubRow(const std::string &alias, const ClubRow &row)
+core::Result<std::uint32_t> addClubRow(const std::string &alias, const ClubRow &row)
 {
     Table *t = store::area(alias);
     if (!t)
@@ -99,7 +99,7 @@ store::Result<std::uint32_t> addClubRow(const std::string &alias, const ClubRow 
 }
 
 Status storeOtherAmounts(const std::string &alias,
-                         const store::Date &date,
+                         const core::Date &date,
                          const std::string &initials,
                          int income,
                          int expense)

@@ -1,11 +1,11 @@
 #include "meeting/Capture.h"
 
+#include "club/Ratings.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Games.h"
 #include "meeting/Text.h"
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
-#include "store/Ratings.h"
 #include "store/TableAccess.h"
 
 #include <algorithm>
@@ -16,8 +16,8 @@ namespace meeting {
 
 namespace {
 
+using core::Status;
 using store::LOCKR;
-using store::Status;
 using store::Table;
 
 constexpr char kHelp[] = "Actu_CEJ_CJ";
@@ -47,7 +47,7 @@ constexpr TableName kTables[] = {
 
 void showTournamentRefusal()
 {
-    shell::QORMSG("AL", kTournamentText, "Operacion no valida", kHelp);
+    core::QORMSG("AL", kTournamentText, "Operacion no valida", kHelp);
 }
 
 } // namespace
@@ -77,7 +77,7 @@ struct Capture::Tables
 
     ~Tables()
     {
-        auto &aliases = shell::Session::instance().aliases;
+        auto &aliases = core::Session::instance().aliases;
         for (const TableName &name : kTables)
             aliases.erase(name.sessionName);
         for (const std::string &alias : opened)
@@ -159,9 +159,9 @@ private:
 
 } // namespace
 
-store::Result<std::unique_ptr<Capture>> Capture::open(std::optional<store::Date> date)
+core::Result<std::unique_ptr<Capture>> Capture::open(std::optional<core::Date> date)
 {
-    shell::Session &session = shell::Session::instance();
+    core::Session &session = core::Session::instance();
     session.ESTORNEO = false;
     std::unique_ptr<Capture> capture(new Capture);
     auto stakes = loadStakes();
@@ -228,7 +228,7 @@ store::Result<std::unique_ptr<Capture>> Capture::open(std::optional<store::Date>
     } else {
         STORE_RETURN_IF_ERROR(tb.tJuegos->goBottom());
         if (!tb.tJuegos->eof())
-            capture->m_date = tb.tJuegos->getDate(tb.gFech).value_or(store::Date());
+            capture->m_date = tb.tJuegos->getDate(tb.gFech).value_or(core::Date());
     }
     STORE_RETURN_IF_ERROR(capture->reload());
     return capture;
@@ -236,16 +236,16 @@ store::Result<std::unique_ptr<Capture>> Capture::open(std::optional<store::Date>
 
 Capture::~Capture()
 {
-    shell::Session::instance().ESTORNEO = false;
+    core::Session::instance().ESTORNEO = false;
 }
 
-store::Status Capture::setDate(const store::Date &date)
+core::Status Capture::setDate(const core::Date &date)
 {
     m_date = date;
     return reload();
 }
 
-store::Status Capture::reload(Navigation navigation)
+core::Status Capture::reload(Navigation navigation)
 {
     Tables &tb = *m_tables;
     WritersGate gate(*tb.tJuegos, tb.gateDepth);
@@ -300,7 +300,7 @@ store::Status Capture::reload(Navigation navigation)
         }
         STORE_RETURN_IF_ERROR(st);
     }
-    shell::Session::instance().ESTORNEO = m_tournament;
+    core::Session::instance().ESTORNEO = m_tournament;
     if (m_tournament) {
         m_meetingNumber = m_tournamentNumber;
         STORE_RETURN_IF_ERROR(tournamentAccounts());
@@ -328,7 +328,7 @@ store::Status Capture::reload(Navigation navigation)
         m_inForce.winners[i] = whole(g.winnerAmount / factor);
         m_inForce.losers[i] = whole(std::abs(g.loserAmount) / factor);
     }
-    shell::Session &session = shell::Session::instance();
+    core::Session &session = core::Session::instance();
     for (std::size_t i = 0; i < 3; ++i) {
         session.TIG[i] = m_inForce.winners[i];
         session.TIP[i] = -m_inForce.losers[i];
@@ -346,7 +346,7 @@ void Capture::resetEntry()
     m_selected = 0;
 }
 
-store::Status Capture::navigate(Navigation navigation)
+core::Status Capture::navigate(Navigation navigation)
 {
     Tables &tb = *m_tables;
     Table &t = *tb.tJuegos;
@@ -395,7 +395,7 @@ int Capture::accountIndex(const std::string &initials) const
     return -1;
 }
 
-store::Status Capture::tallyGames()
+core::Status Capture::tallyGames()
 {
     Tables &tb = *m_tables;
     if (m_date.isEmpty())
@@ -470,12 +470,12 @@ store::Status Capture::tallyGames()
     }
     // Damaged data is reported and the meeting still shown, its unknown players unnamed.
     for (const std::string &initials : missing)
-        shell::ERRSIS("Funcion: CapJueNSe(). No se encontro al jugador con iniciales: \"" + initials
-                      + "\"");
+        core::ERRSIS("Funcion: CapJueNSe(). No se encontro al jugador con iniciales: \"" + initials
+                     + "\"");
     return Status::ok();
 }
 
-store::Status Capture::fetchAccounts()
+core::Status Capture::fetchAccounts()
 {
     Tables &tb = *m_tables;
     std::erase_if(m_accounts, [](const AccountRow &a) { return a.played == 0; });
@@ -491,7 +491,7 @@ store::Status Capture::fetchAccounts()
             a.ratingAfter = r.getNumber(tb.rRati);
             STORE_RETURN_IF_ERROR(r.skip(-1));
             if (!r.bof() && !r.eof() && r.getString(tb.rNjug) == a.initials
-                && r.getDate(tb.rFech).value_or(store::Date()) < m_date)
+                && r.getDate(tb.rFech).value_or(core::Date()) < m_date)
                 a.ratingBefore = r.getNumber(tb.rRati);
         }
         a.ratingDiff = a.ratingAfter - a.ratingBefore;
@@ -515,7 +515,7 @@ store::Status Capture::fetchAccounts()
     return Status::ok();
 }
 
-store::Status Capture::tournamentAccounts()
+core::Status Capture::tournamentAccounts()
 {
     Tables &tb = *m_tables;
     Table &t = *tb.tTorParti;
@@ -538,7 +538,7 @@ store::Status Capture::tournamentAccounts()
     return Status::ok();
 }
 
-store::Status Capture::rebuildClubRows()
+core::Status Capture::rebuildClubRows()
 {
     Tables &tb = *m_tables;
     Table &t = *tb.tCtasClub;
@@ -575,7 +575,7 @@ store::Status Capture::rebuildClubRows()
     else
         STORE_RETURN_IF_ERROR(t.skip(-1));
     int balance = 0;
-    if (!t.eof() && !t.bof() && t.getDate(tb.cFech).value_or(store::Date()) < m_date)
+    if (!t.eof() && !t.bof() && t.getDate(tb.cFech).value_or(core::Date()) < m_date)
         balance = whole(t.getNumber(tb.cSldo));
     m_clubRows.front().balance = balance;
 
@@ -619,14 +619,14 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
                 m_lookupOk = true;
                 return true;
             }
-        shell::ERROR("No existe ningun participante con ese identificador rapido", kHelp);
+        core::ERROR("No existe ningun participante con ese identificador rapido", kHelp);
         m_lookupOk = false;
         m_entry.names[i] = kBlankName;
         return false;
     }
     auto found = tb.tJugador->seek(typed);
     if (!found) {
-        shell::ERRSIS(found.status().toString());
+        core::ERRSIS(found.status().toString());
         m_lookupOk = false;
         return false;
     }
@@ -637,10 +637,10 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
     }
     m_lookupOk = false;
     m_entry.names[i] = kBlankName;
-    if (shell::QORMSG("NY",
-                      "No existe registrado ningun participante con estas iniciales. Se agrega?",
-                      {},
-                      kHelp)
+    if (core::QORMSG("NY",
+                     "No existe registrado ningun participante con estas iniciales. Se agrega?",
+                     {},
+                     kHelp)
         && addPlayer)
         addPlayer(typed);
     return false;
@@ -664,7 +664,7 @@ bool Capture::CAPJUERRG(int row)
     return true;
 }
 
-store::Result<bool> Capture::CAPJUEVGR()
+core::Result<bool> Capture::CAPJUEVGR()
 {
     Tables &tb = *m_tables;
     if (m_tournament) {
@@ -677,16 +677,16 @@ store::Result<bool> Capture::CAPJUEVGR()
     game.points = m_entry.points;
     game.justina = m_entry.justina;
     if (const std::string problem = gameProblem(game); !problem.empty()) {
-        shell::ERROR(problem, kHelp);
+        core::ERROR(problem, kHelp);
         return false;
     }
     if (game.points < 1 || game.points > 3) {
-        shell::ERROR("El juego fue de 1, 2 o 3 puntos", kHelp);
+        core::ERROR("El juego fue de 1, 2 o 3 puntos", kHelp);
         return false;
     }
     // A game without a date could never be found again under its meeting.
     if (m_date.isEmpty()) {
-        shell::ERROR("Teclea primero la fecha de la reunion", kHelp);
+        core::ERROR("Teclea primero la fecha de la reunion", kHelp);
         return false;
     }
     WritersGate gate(*tb.tJuegos, tb.gateDepth);
@@ -695,19 +695,19 @@ store::Result<bool> Capture::CAPJUEVGR()
     if (!stored)
         return stored.status();
     m_selected = *stored;
-    STORE_RETURN_IF_ERROR(store::CALRATUS(m_date));
+    STORE_RETURN_IF_ERROR(club::CALRATUS(m_date));
     STORE_RETURN_IF_ERROR(refreshTax());
     STORE_RETURN_IF_ERROR(reload());
     return true;
 }
 
-store::Status Capture::refreshTax()
+core::Status Capture::refreshTax()
 {
     auto tax = refreshTaxRow(m_tables->ctasClub, m_date);
     return tax ? Status::ok() : tax.status();
 }
 
-store::Result<bool> Capture::deleteSelected()
+core::Result<bool> Capture::deleteSelected()
 {
     Tables &tb = *m_tables;
     if (m_selected == 0)
@@ -760,7 +760,7 @@ ParticipantAccount Capture::participantAccount(int row)
     return account;
 }
 
-store::Status Capture::storeOtherAmounts(int row, int income, int expense)
+core::Status Capture::storeOtherAmounts(int row, int income, int expense)
 {
     Tables &tb = *m_tables;
     WritersGate gate(*tb.tJuegos, tb.gateDepth);
@@ -783,7 +783,7 @@ std::string Capture::clubRowProblem(int row, bool report)
         if (isBlank(key) || key == kTaxConcept) {
             const std::string text = "Este renglon no puede ser editado";
             if (report)
-                shell::ERROR(text, kHelp);
+                core::ERROR(text, kHelp);
             return text;
         }
     }
@@ -802,7 +802,7 @@ ClubListRow Capture::clubRowDraft(int row) const
     return draft;
 }
 
-store::Status Capture::finishClubRow(int row, bool accepted, const ClubListRow &values)
+core::Status Capture::finishClubRow(int row, bool accepted, const ClubListRow &values)
 {
     Tables &tb = *m_tables;
     WritersGate gate(*tb.tJuegos, tb.gateDepth);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/Date.h"
+#include "core/Status.h"
 #include "meeting/Accounts.h"
 #include "meeting/Stakes.h"
-#include "store/Date.h"
-#include "store/Status.h"
 
 #include <array>
 #include <cstdint>
@@ -63,7 +63,7 @@ struct AccountRow
 struct ClubListRow
 {
     std::uint32_t recno = 0;
-    store::Date date;
+    core::Date date;
     std::string description; // `CONC`
     std::string conceptKey;  // `CCON`
     double quantity = 0;     // `CANT`
@@ -118,7 +118,7 @@ enum class Navigation { None, Previous, Next };
 
 // The game capture of one meeting, apart from its window: the tables it works on, the
 // meeting shown, the game being entered and the lists the window shows. Every change to the
-// tables goes through LOCKR; every message and question through shell::ERROR / ERRSIS /
+// tables goes through LOCKR; every message and question through core::ERROR / ERRSIS /
 // QORMSG. The window (`CAPJUEGOS`) and the headless import both drive it.
 //
 //     auto capture = meeting::Capture::open();            // the latest meeting
@@ -136,14 +136,14 @@ public:
     // concepts, and loads the meeting of `date`, or the latest meeting when none is given
     // (no date at all when `Juegos` is empty). ESTORNEO is cleared first; TIG, TIP and TII
     // hold the stakes in force of the meeting shown.
-    static store::Result<std::unique_ptr<Capture>> open(std::optional<store::Date> date = {});
+    static core::Result<std::unique_ptr<Capture>> open(std::optional<core::Date> date = {});
     // Closes the tables it opened.
     ~Capture();
     Capture(const Capture &) = delete;
     Capture &operator=(const Capture &) = delete;
 
     // ---- the meeting shown ------------------------------------------------------------
-    const store::Date &date() const { return m_date; }
+    const core::Date &date() const { return m_date; }
     // `NSES` of the meeting's ratings summary (0 when none), or the tournament number.
     int meetingNumber() const { return m_meetingNumber; }
     // The selected game's position, or the count of games plus one for a new game.
@@ -166,9 +166,9 @@ public:
     // stays at the ends and on a date without games). A game naming initials missing from
     // `Jugador` is reported through ERRSIS and the reload goes on. A failing table
     // operation comes back as its Status.
-    store::Status reload(Navigation navigation = Navigation::None);
+    core::Status reload(Navigation navigation = Navigation::None);
     // A date typed in the date field: the meeting of that date is loaded.
-    store::Status setDate(const store::Date &date);
+    core::Status setDate(const core::Date &date);
 
     // ---- the game being entered -------------------------------------------------------
     Entry &entry() { return m_entry; }
@@ -190,11 +190,11 @@ public:
     // "Aceptar": stores the entry (blank or repeated players are refused with their
     // message: false), recomputes the meeting's ratings, refreshes the tax row and reloads.
     // Refused on a tournament date and for points outside 1..3.
-    store::Result<bool> CAPJUEVGR();
+    core::Result<bool> CAPJUEVGR();
 
     // "Eliminar": the selected game is marked deleted, then the meeting reloads. With no
     // stored game selected nothing is deleted or locked (false).
-    store::Result<bool> deleteSelected();
+    core::Result<bool> deleteSelected();
 
     // ---- accounts ---------------------------------------------------------------------
     // The account of participants' accounts row `row` (0-based in accounts()).
@@ -202,7 +202,7 @@ public:
     // Stores the other income and expense of accounts row `row` as its dialog does (an
     // `IngEgrSe` row made, rewritten or deleted), then reloads. Nothing is stored on a
     // tournament date.
-    store::Status storeOtherAmounts(int row, int income, int expense);
+    core::Status storeOtherAmounts(int row, int income, int expense);
 
     // Whether club row `row` (0-based in clubRows()) may be edited, or 0-row adding: empty
     // when it may, otherwise the message that refuses it (already shown when `report`).
@@ -214,25 +214,25 @@ public:
     // a blank description and no amounts stores nothing, an edit to that deletes the row);
     // in every case the tax row is refreshed and the meeting reloaded. A concept key that
     // is not in concepts() is refused (InvalidArgument) and nothing is stored.
-    store::Status finishClubRow(int row, bool accepted, const ClubListRow &values);
+    core::Status finishClubRow(int row, bool accepted, const ClubListRow &values);
 
 private:
     Capture() = default;
     struct Tables;
     std::unique_ptr<Tables> m_tables;
 
-    store::Status loadMeeting();
-    store::Status navigate(Navigation navigation);
-    store::Status tallyGames();
-    store::Status fetchAccounts();
-    store::Status tournamentAccounts();
-    store::Status rebuildClubRows();
-    store::Status refreshTax();
+    core::Status loadMeeting();
+    core::Status navigate(Navigation navigation);
+    core::Status tallyGames();
+    core::Status fetchAccounts();
+    core::Status tournamentAccounts();
+    core::Status rebuildClubRows();
+    core::Status refreshTax();
     std::string nextQuickKey(const std::string &initials) const;
     int accountIndex(const std::string &initials) const;
     void resetEntry();
 
-    store::Date m_date;
+    core::Date m_date;
     int m_meetingNumber = 0;
     int m_tournamentNumber = 0;
     int m_gameNumber = 1;

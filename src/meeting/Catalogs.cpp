@@ -1,7 +1,7 @@
 #include "meeting/Catalogs.h"
 #include "meeting/Text.h"
 
-#include "shell/core/Messages.h"
+#include "core/Messages.h"
 #include "store/TableAccess.h"
 
 #include <algorithm>
@@ -14,49 +14,49 @@ namespace meeting {
 namespace {
 
 // Appends a row and fills it under its lock.
-store::Status appendRow(const std::string &alias,
-                        const std::function<store::Status(store::Table &)> &fill)
+core::Status appendRow(const std::string &alias,
+                       const std::function<core::Status(store::Table &)> &fill)
 {
     store::Table *t = store::area(alias);
     if (!t)
-        return store::Status::invalidArgument("no open table " + alias);
+        return core::Status::invalidArgument("no open table " + alias);
     STORE_RETURN_IF_ERROR(store::LOCKR(1, 0, alias));
     STORE_RETURN_IF_ERROR(store::LOCKR(1, -1, alias));
-    const store::Status st = fill(*t);
+    const core::Status st = fill(*t);
     STORE_RETURN_IF_ERROR(store::LOCKR(0, -1, alias));
     return st;
 }
 
-store::Status set(store::Table &t, const char *field, const std::string &value)
+core::Status set(store::Table &t, const char *field, const std::string &value)
 {
     const int f = t.fieldIndex(field);
-    return f < 0 ? store::Status::invalidArgument(t.baseName() + " has no field " + field)
+    return f < 0 ? core::Status::invalidArgument(t.baseName() + " has no field " + field)
                  : t.setString(f, value);
 }
 
 } // namespace
 
-store::Status appendPlayer(const std::string &jugadorAlias,
-                           const std::string &initials,
-                           const std::string &name,
-                           const std::string &shortKey)
+core::Status appendPlayer(const std::string &jugadorAlias,
+                          const std::string &initials,
+                          const std::string &name,
+                          const std::string &shortKey)
 {
-    return appendRow(jugadorAlias, [&](store::Table &t) -> store::Status {
+    return appendRow(jugadorAlias, [&](store::Table &t) -> core::Status {
         STORE_RETURN_IF_ERROR(set(t, "INIC", initials));
         STORE_RETURN_IF_ERROR(set(t, "NOMB", name));
         const bool blank = isBlank(shortKey);
         STORE_RETURN_IF_ERROR(set(t, "STAT", blank ? "|" : shortKey));
         const int rati = t.fieldIndex("RATI");
-        return rati < 0 ? store::Status::invalidArgument("Jugador has no field RATI")
+        return rati < 0 ? core::Status::invalidArgument("Jugador has no field RATI")
                         : t.setNumber(rati, 500);
     });
 }
 
-store::Status appendConcept(const std::string &conceptoAlias,
-                            const std::string &key,
-                            const std::string &description)
+core::Status appendConcept(const std::string &conceptoAlias,
+                           const std::string &key,
+                           const std::string &description)
 {
-    return appendRow(conceptoAlias, [&](store::Table &t) -> store::Status {
+    return appendRow(conceptoAlias, [&](store::Table &t) -> core::Status {
         STORE_RETURN_IF_ERROR(set(t, "CLVE", key));
         return set(t, "DESC", description);
     });
@@ -82,7 +82,7 @@ store::Table &CatalogEditor::table()
     return *store::area(m_alias);
 }
 
-store::Status CatalogEditor::begin(const std::string &tableName, std::uint32_t recno)
+core::Status CatalogEditor::begin(const std::string &tableName, std::uint32_t recno)
 {
     m_callerArea = store::currentArea();
     auto alias = store::ABREARCHIVO(tableName);
@@ -102,28 +102,28 @@ store::Status CatalogEditor::begin(const std::string &tableName, std::uint32_t r
         m_recno = recno;
     }
     shown();
-    return store::Status::ok();
+    return core::Status::ok();
 }
 
-store::Status CatalogEditor::switchToExisting(const std::string &key)
+core::Status CatalogEditor::switchToExisting(const std::string &key)
 {
     if (isBlank(key))
-        return store::Status::ok();
+        return core::Status::ok();
     store::Table &t = table();
     auto found = t.seek(key);
     if (!found)
         return found.status();
     if (!*found)
-        return store::Status::ok();
+        return core::Status::ok();
     m_switched = m_adding;
     m_adding = false;
     m_recno = t.recno();
     m_buffer.load(t);
     shown();
-    return store::Status::ok();
+    return core::Status::ok();
 }
 
-store::Result<std::uint32_t> CatalogEditor::finish(bool accepted)
+core::Result<std::uint32_t> CatalogEditor::finish(bool accepted)
 {
     assert(!m_alias.empty());
     store::Table &t = table();
@@ -137,7 +137,7 @@ store::Result<std::uint32_t> CatalogEditor::finish(bool accepted)
         else
             STORE_RETURN_IF_ERROR(t.goTo(m_recno));
         STORE_RETURN_IF_ERROR(store::LOCKR(1, -1, m_alias));
-        const store::Status written = m_buffer.save(t);
+        const core::Status written = m_buffer.save(t);
         STORE_RETURN_IF_ERROR(store::LOCKR(0, -1, m_alias));
         STORE_RETURN_IF_ERROR(written);
         STORE_RETURN_IF_ERROR(t.flush());
@@ -151,7 +151,7 @@ store::Result<std::uint32_t> CatalogEditor::finish(bool accepted)
 
 // ---- players ---------------------------------------------------------------------------
 
-store::Status PlayerEditor::start(std::uint32_t recno, const std::string &initials)
+core::Status PlayerEditor::start(std::uint32_t recno, const std::string &initials)
 {
     STORE_RETURN_IF_ERROR(begin("Jugador", recno));
     if (m_adding) {
@@ -159,7 +159,7 @@ store::Status PlayerEditor::start(std::uint32_t recno, const std::string &initia
         if (!initials.empty())
             m_buffer["INIC"].text = padded(initials, 4);
     }
-    return store::Status::ok();
+    return core::Status::ok();
 }
 
 void PlayerEditor::shown()
@@ -179,8 +179,8 @@ void PlayerEditor::stored()
 bool JUGVCVE(PlayerEditor &editor)
 {
     const std::string key = padded(editor.m_buffer["INIC"].text, 4);
-    if (const store::Status st = editor.switchToExisting(key); !st)
-        shell::ERRSIS(st.toString());
+    if (const core::Status st = editor.switchToExisting(key); !st)
+        core::ERRSIS(st.toString());
     return true;
 }
 
@@ -195,9 +195,9 @@ bool JUGVCC(PlayerEditor &editor)
     if (t.setOrder("STAT")) {
         auto found = t.seek(key);
         if (found && *found && (editor.adding() || t.recno() != editor.recno())) {
-            shell::ERROR("El jugador: \"" + t.getTrimmed(t.fieldIndex("INIC"))
-                             + "\" ya la tiene asignada",
-                         "Actu_Jug_AE");
+            core::ERROR("El jugador: \"" + t.getTrimmed(t.fieldIndex("INIC"))
+                            + "\" ya la tiene asignada",
+                        "Actu_Jug_AE");
             accepted = false;
         }
     }
@@ -209,7 +209,7 @@ bool JUGVCC(PlayerEditor &editor)
 
 // ---- concepts --------------------------------------------------------------------------
 
-store::Status ConceptEditor::start(std::uint32_t recno)
+core::Status ConceptEditor::start(std::uint32_t recno)
 {
     return begin("Concepto", recno);
 }
@@ -217,8 +217,8 @@ store::Status ConceptEditor::start(std::uint32_t recno)
 bool CONCVCVE(ConceptEditor &editor)
 {
     const std::string key = padded(editor.m_buffer["CLVE"].text, 3);
-    if (const store::Status st = editor.switchToExisting(key); !st)
-        shell::ERRSIS(st.toString());
+    if (const core::Status st = editor.switchToExisting(key); !st)
+        core::ERRSIS(st.toString());
     return true;
 }
 

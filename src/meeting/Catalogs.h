@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Status.h"
+#include "core/Status.h"
 
 #include <string>
 #include <utility>
@@ -9,15 +9,15 @@ namespace meeting {
 
 // A new player as the players catalog stores one: rating 500, and the vertical bar for a
 // blank short key. REQUIRES: `Jugador` open under `jugadorAlias`.
-store::Status appendPlayer(const std::string &jugadorAlias,
-                           const std::string &initials,
-                           const std::string &name,
-                           const std::string &shortKey);
+core::Status appendPlayer(const std::string &jugadorAlias,
+                          const std::string &initials,
+                          const std::string &name,
+                          const std::string &shortKey);
 
 // A new concept of the club's account. REQUIRES: `Concepto` open under `conceptoAlias`.
-store::Status appendConcept(const std::string &conceptoAlias,
-                            const std::string &key,
-                            const std::string &description);
+core::Status appendConcept(const std::string &conceptoAlias,
+                           const std::string &key,
+                           const std::string &description);
 
 } // namespace meeting
 
@@ -51,14 +51,14 @@ public:
     // row in key order. Accepted: an addition appends a row; the row is locked, every field
     // of the buffer written, unlocked and flushed. Returns the cursor's row number and
     // closes the cursor. Call once.
-    store::Result<std::uint32_t> finish(bool accepted);
+    core::Result<std::uint32_t> finish(bool accepted);
 
 protected:
     CatalogEditor(std::string keyField, std::string keyTag);
     // Opens the cursor and loads row `recno`, or blanks the buffer for an addition (0).
-    store::Status begin(const std::string &table, std::uint32_t recno);
+    core::Status begin(const std::string &table, std::uint32_t recno);
     // When `key` is held by a row, the dialog edits that row from now on. Never refuses.
-    store::Status switchToExisting(const std::string &key);
+    core::Status switchToExisting(const std::string &key);
     // After loading or blanking: adjust the buffer to how the dialog shows it.
     virtual void shown() {}
     // Before writing or on cancel: adjust the buffer to how the table stores it.
@@ -85,7 +85,7 @@ public:
         : CatalogEditor("INIC", "INIC")
     {}
     // `recno` 0 adds a player with rating 500, its initials pre-filled with `initials`.
-    store::Status start(std::uint32_t recno, const std::string &initials = {});
+    core::Status start(std::uint32_t recno, const std::string &initials = {});
 
     std::string initials() const { return buffer()["INIC"].text; }
 
@@ -111,7 +111,7 @@ public:
     ConceptEditor()
         : CatalogEditor("CLVE", "CLVE")
     {}
-    store::Status start(std::uint32_t recno);
+    core::Status start(std::uint32_t recno);
     friend bool CONCVCVE(ConceptEditor &editor);
 };
 

@@ -32,13 +32,13 @@ std::string gameProblem(const Game &game)
     return {};
 }
 
-store::Result<std::uint32_t> storeGame(const std::string &juegosAlias,
-                                       std::uint32_t recno,
-                                       const Game &game,
-                                       const Stakes &inForce)
+core::Result<std::uint32_t> storeGame(const std::string &juegosAlias,
+                                      std::uint32_t recno,
+                                      const Game &game,
+                                      const Stakes &inForce)
 {
+    using core::Status;
     using store::LOCKR;
-    using store::Status;
     const std::string problem = gameProblem(game);
     if (!problem.empty())
         return Status::invalidArgument(problem);

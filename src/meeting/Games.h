@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/Date.h"
+#include "core/Status.h"
 #include "meeting/Stakes.h"
-#include "store/Date.h"
-#include "store/Status.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace meeting {
 // One game of a meeting as the capture enters it.
 struct Game
 {
-    store::Date date;
+    core::Date date;
     std::array<std::string, 4> players; // initials: the two winners, then the two losers
     int points = 1;                     // 1 Sencillo, 2 Doble, 3 Triple
     bool justina = false;               // doubles the money and nothing else
@@ -39,9 +39,9 @@ std::string gameProblem(const Game &game);
 // players, points, Justina mark and amounts are written under the row's lock. Refuses
 // (InvalidArgument) a game with a problem or points outside 1..3. Returns the row number.
 // REQUIRES: `Juegos` open under `juegosAlias`.
-store::Result<std::uint32_t> storeGame(const std::string &juegosAlias,
-                                       std::uint32_t recno,
-                                       const Game &game,
-                                       const Stakes &inForce);
+core::Result<std::uint32_t> storeGame(const std::string &juegosAlias,
+                                      std::uint32_t recno,
+                                      const Game &game,
+                                      const Stakes &inForce);
 
 } // namespace meeting

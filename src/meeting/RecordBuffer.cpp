@@ -39,7 +39,7 @@ void RecordBuffer::load(const store::Table &table)
             v.number = table.getNumber(f);
             break;
         case 'D':
-            v.date = table.getDate(f).value_or(store::Date());
+            v.date = table.getDate(f).value_or(core::Date());
             break;
         case 'L':
             v.logical = table.getLogical(f);
@@ -50,7 +50,7 @@ void RecordBuffer::load(const store::Table &table)
     }
 }
 
-store::Status RecordBuffer::save(store::Table &table) const
+core::Status RecordBuffer::save(store::Table &table) const
 {
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         const int f = table.fieldIndex(m_names[i]);
@@ -72,7 +72,7 @@ store::Status RecordBuffer::save(store::Table &table) const
             STORE_RETURN_IF_ERROR(table.setString(f, v.text));
         }
     }
-    return store::Status::ok();
+    return core::Status::ok();
 }
 
 RecordBuffer::Value &RecordBuffer::operator[](const std::string &field)

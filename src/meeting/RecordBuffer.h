@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Date.h"
-#include "store/Status.h"
+#include "core/Date.h"
+#include "core/Status.h"
 
 #include <optional>
 #include <string>
@@ -23,7 +23,7 @@ public:
     {
         std::string text; // character fields, as stored (padded)
         double number = 0;
-        store::Date date;
+        core::Date date;
         std::optional<bool> logical;
     };
 
@@ -31,7 +31,7 @@ public:
     void blank(const store::Table &table);
     void load(const store::Table &table);
     // REQUIRES: the current row of `table` locked by the caller.
-    store::Status save(store::Table &table) const;
+    core::Status save(store::Table &table) const;
 
     // REQUIRES: a field of that name was blanked or loaded.
     Value &operator[](const std::string &field);

@@ -29,16 +29,16 @@ public:
         if (m_alias)
             store::CIERRA(*m_alias, m_caller);
     }
-    const store::Result<std::string> &alias() const { return m_alias; }
+    const core::Result<std::string> &alias() const { return m_alias; }
 
 private:
     int m_caller;
-    store::Result<std::string> m_alias;
+    core::Result<std::string> m_alias;
 };
 
 } // namespace
 
-store::Result<store::Date> proposedCutoff(const store::Date &today)
+core::Result<core::Date> proposedCutoff(const core::Date &today)
 {
     Visit ratings("Ratings");
     if (!ratings.alias())
@@ -48,16 +48,16 @@ store::Result<store::Date> proposedCutoff(const store::Date &today)
     auto found = t.seek("RatP", {.soft = false, .last = true});
     if (!found)
         return found.status();
-    store::Date from = today;
+    core::Date from = today;
     if (*found) {
         const auto date = t.getDate(t.fieldIndex("FECH"));
         if (date && !date->isEmpty())
             from = date->addDays(-31);
     }
-    return store::Date::fromYmd(from.year(), from.month(), 1);
+    return core::Date::fromYmd(from.year(), from.month(), 1);
 }
 
-store::Result<std::vector<SelectionRow>> selectionRows(const store::Date &cutoff)
+core::Result<std::vector<SelectionRow>> selectionRows(const core::Date &cutoff)
 {
     Visit jugador("Jugador");
     if (!jugador.alias())
@@ -72,7 +72,7 @@ store::Result<std::vector<SelectionRow>> selectionRows(const store::Date &cutoff
     std::vector<SelectionRow> rows;
     while (!t.eof()) {
         SelectionRow row;
-        row.lastMeeting = t.getDate(fuls).value_or(store::Date());
+        row.lastMeeting = t.getDate(fuls).value_or(core::Date());
         row.marked = row.lastMeeting.dtos().substr(0, 6) >= cutoffMonth;
         row.initials = PD_4INI(t.getString(inic));
         row.name = t.getString(nomb);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Date.h"
-#include "store/Status.h"
+#include "core/Date.h"
+#include "core/Status.h"
 
 #include <string>
 #include <vector>
@@ -20,18 +20,18 @@ struct SelectionRow
     std::string name;
     double rating = 0;
     int meetings = 0;
-    store::Date lastMeeting; // empty: never attended
+    core::Date lastMeeting; // empty: never attended
 };
 
 // The cut-off date proposed to the user: the first day of the month of the latest
 // meeting's date less 31 days; with no meeting recorded yet, the first day of `today`'s
 // month. Opens and closes `Ratings`.
-store::Result<store::Date> proposedCutoff(const store::Date &today);
+core::Result<core::Date> proposedCutoff(const core::Date &today);
 
 // Every player, those who attended in the cut-off's month or later marked (the day is
 // ignored), by last attendance, the latest first and those who never attended last.
 // Opens and closes `Jugador`.
-store::Result<std::vector<SelectionRow>> selectionRows(const store::Date &cutoff);
+core::Result<std::vector<SelectionRow>> selectionRows(const core::Date &cutoff);
 
 // The marked rows, in list order.
 std::vector<SelectionRow> selectedRows(const std::vector<SelectionRow> &rows);

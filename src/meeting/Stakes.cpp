@@ -37,13 +37,13 @@ bool fits(int amount)
     return amount <= 99999 && amount >= -9999;
 }
 
-store::Status
+core::Status
 writeRecord(const std::string &alias, std::uint32_t recno, const std::array<int, 3> &amounts)
 {
     store::Table *t = store::area(alias);
     const int para = t->fieldIndex("PARA");
     if (para < 0)
-        return store::Status::invalidArgument("Parametr has no field PARA");
+        return core::Status::invalidArgument("Parametr has no field PARA");
     STORE_RETURN_IF_ERROR(t->goTo(recno));
     STORE_RETURN_IF_ERROR(store::LOCKR(1, -1, alias));
     std::string text = t->getString(para);
@@ -51,21 +51,21 @@ writeRecord(const std::string &alias, std::uint32_t recno, const std::array<int,
     for (int a : amounts)
         amountsText += rightAligned(a);
     text.replace(0, std::min(text.size(), amountsText.size()), amountsText);
-    const store::Status st = t->setString(para, text);
+    const core::Status st = t->setString(para, text);
     STORE_RETURN_IF_ERROR(store::LOCKR(0, -1, alias));
     return st;
 }
 
 } // namespace
 
-store::Result<Stakes> readStakes(const std::string &parametrAlias)
+core::Result<Stakes> readStakes(const std::string &parametrAlias)
 {
     store::Table *t = store::area(parametrAlias);
     if (!t)
-        return store::Status::invalidArgument("no open table " + parametrAlias);
+        return core::Status::invalidArgument("no open table " + parametrAlias);
     const int para = t->fieldIndex("PARA");
     if (para < 0)
-        return store::Status::invalidArgument("Parametr has no field PARA");
+        return core::Status::invalidArgument("Parametr has no field PARA");
     Stakes stakes;
     STORE_RETURN_IF_ERROR(t->goTo(kWinnersRecord));
     const std::string winners = t->getString(para);
@@ -78,13 +78,13 @@ store::Result<Stakes> readStakes(const std::string &parametrAlias)
     return stakes;
 }
 
-store::Status writeStakes(const std::string &parametrAlias, const Stakes &stakes)
+core::Status writeStakes(const std::string &parametrAlias, const Stakes &stakes)
 {
     if (!store::area(parametrAlias))
-        return store::Status::invalidArgument("no open table " + parametrAlias);
+        return core::Status::invalidArgument("no open table " + parametrAlias);
     for (std::size_t level = 0; level < 3; ++level)
         if (!fits(stakes.winners[level]) || !fits(std::abs(stakes.losers[level])))
-            return store::Status::invalidArgument("a stake does not fit in five characters");
+            return core::Status::invalidArgument("a stake does not fit in five characters");
     std::array<int, 3> losers = stakes.losers;
     for (int &l : losers)
         l = std::abs(l);
@@ -105,7 +105,7 @@ std::string stakeProblem(int amount, bool loser)
                  : "El importe que recibira cada ganador debe estar entre -9,999 y 99,999";
 }
 
-store::Result<Stakes> loadStakes()
+core::Result<Stakes> loadStakes()
 {
     const int caller = store::currentArea();
     auto alias = store::ABREARCHIVO("Parametr");
@@ -116,30 +116,30 @@ store::Result<Stakes> loadStakes()
     return stakes;
 }
 
-store::Status saveStakes(const Stakes &stakes)
+core::Status saveStakes(const Stakes &stakes)
 {
     const int caller = store::currentArea();
     auto alias = store::ABREARCHIVO("Parametr");
     if (!alias)
         return alias.status();
-    store::Status st = writeStakes(*alias, stakes);
+    core::Status st = writeStakes(*alias, stakes);
     if (st)
         st = store::area(*alias)->flush();
     store::CIERRA(*alias, caller);
     return st;
 }
 
-store::Result<Stakes>
-stakesInForce(const Stakes &current, const std::string &juegosAlias, const store::Date &date)
+core::Result<Stakes>
+stakesInForce(const Stakes &current, const std::string &juegosAlias, const core::Date &date)
 {
     store::Table *t = store::area(juegosAlias);
     if (!t)
-        return store::Status::invalidArgument("no open table " + juegosAlias);
+        return core::Status::invalidArgument("no open table " + juegosAlias);
     const int fech = t->fieldIndex("FECH"), jsdt = t->fieldIndex("JSDT"),
               just = t->fieldIndex("JUST"), imga = t->fieldIndex("IMGA"),
               impe = t->fieldIndex("IMPE");
     if (fech < 0 || jsdt < 0 || just < 0 || imga < 0 || impe < 0)
-        return store::Status::invalidArgument("Juegos lacks the fields of a game");
+        return core::Status::invalidArgument("Juegos lacks the fields of a game");
     STORE_RETURN_IF_ERROR(t->setOrder("FECH"));
     auto found = t->seek(date.dtos());
     if (!found)

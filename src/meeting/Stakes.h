@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Date.h"
-#include "store/Status.h"
+#include "core/Date.h"
+#include "core/Status.h"
 
 #include <array>
 #include <string>
@@ -26,12 +26,12 @@ struct Stakes
 
 // The current stakes, from `Parametr` records 2 (winners) and 3 (losers): five characters
 // per level, blanks reading as 0. `parametrAlias` is an open `Parametr` table.
-store::Result<Stakes> readStakes(const std::string &parametrAlias);
+core::Result<Stakes> readStakes(const std::string &parametrAlias);
 
 // Stores the stakes in records 2 and 3, each under its lock, keeping characters 16 onward.
 // An amount that five characters cannot hold (above 99999 or below -9999) is refused before
 // anything is written: it would read back as another value.
-store::Status writeStakes(const std::string &parametrAlias, const Stakes &stakes);
+core::Status writeStakes(const std::string &parametrAlias, const Stakes &stakes);
 
 // Whether an amount typed in the stakes dialog can be stored: five characters hold -9999 to
 // 99999. A loser's amount is stored without its sign, so only its size counts. Empty when it
@@ -41,13 +41,13 @@ std::string stakeProblem(int amount, bool loser);
 // The current stakes and their storage as the stakes dialog (`CAPJUEMICU`) uses them: each
 // opens `Parametr`, reads or writes records 2 and 3, closes it and selects the caller's
 // area again.
-store::Result<Stakes> loadStakes();
-store::Status saveStakes(const Stakes &stakes);
+core::Result<Stakes> loadStakes();
+core::Status saveStakes(const Stakes &stakes);
 
 // The stakes in force for the meeting of `date`: `current`, with each level replaced by the
 // amounts of the meeting's last game of that level (entry order), the Justina doubling
 // undone. `Juegos` open under `juegosAlias`; its order and position are not kept.
-store::Result<Stakes>
-stakesInForce(const Stakes &current, const std::string &juegosAlias, const store::Date &date);
+core::Result<Stakes>
+stakesInForce(const Stakes &current, const std::string &juegosAlias, const core::Date &date);
 
 } // namespace meeting

@@ -1,6 +1,6 @@
 #include "shell/Application.h"
 
-#include "shell/core/Fault.h"
+#include "core/Fault.h"
 
 #include <exception>
 #include <string>
@@ -28,9 +28,9 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &fault) {
-        reportFault(describe(receiver), fault.what());
+        core::reportFault(describe(receiver), fault.what());
     } catch (...) {
-        reportFault(describe(receiver), "Falla desconocida");
+        core::reportFault(describe(receiver), "Falla desconocida");
     }
     return false;
 }

@@ -1,8 +1,8 @@
 #include "shell/MainWindow.h"
 
+#include "core/Session.h"
 #include "shell/Modules.h"
 #include "shell/Startup.h"
-#include "shell/core/Session.h"
 #include "store/TableAccess.h"
 #include "ui/Bitmaps.h"
 #include "ui/Help.h"
@@ -80,7 +80,7 @@ void Backdrop::paintEvent(QPaintEvent *event)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    Session &session = Session::instance();
+    core::Session &session = core::Session::instance();
     setObjectName("mainWindow");
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowIcon(QIcon(ui::bitmap("DIZUDA", QSize(32, 32))));
@@ -109,7 +109,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    Session &session = Session::instance();
+    core::Session &session = core::Session::instance();
     if (session.OWNDPRIN == this) {
         session.OWNDPRIN = nullptr;
         session.closeMainWindow = nullptr;
@@ -118,7 +118,7 @@ MainWindow::~MainWindow()
 
 QString MainWindow::titleText()
 {
-    const Session &session = Session::instance();
+    const core::Session &session = core::Session::instance();
     QString folder = QString::fromStdString(session.DIRESTESIST);
     if (folder.endsWith('/'))
         folder.chop(1);
@@ -332,7 +332,7 @@ void MainWindow::buildStatusBar()
     credit->setObjectName("credit");
     credit->setAlignment(Qt::AlignCenter);
     bar->addWidget(credit, 1);
-    auto *date = new QLabel(QString::fromStdString(Session::instance().FHOY.display()), bar);
+    auto *date = new QLabel(QString::fromStdString(core::Session::instance().FHOY.display()), bar);
     date->setObjectName("date");
     date->setFrameShape(QFrame::Panel);
     date->setFrameShadow(QFrame::Sunken);

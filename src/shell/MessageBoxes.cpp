@@ -254,7 +254,7 @@ void MessageBox::showEvent(QShowEvent *event)
 // ---- Question ------------------------------------------------------------------------
 
 Question::Question(const QString &question,
-                   const PromptValue &value,
+                   const core::PromptValue &value,
                    const QString &mask,
                    const QString &caption,
                    const QString &help,
@@ -289,7 +289,7 @@ Question::Question(const QString &question,
             m_field->setTextValue(text, mask.isEmpty() ? QString(text.size(), 'X') : mask);
             m_numberAsText = true;
         }
-    } else if (const auto *date = std::get_if<store::Date>(&value)) {
+    } else if (const auto *date = std::get_if<core::Date>(&value)) {
         m_field->setDateValue(*date);
     } else {
         const QString text = QString::fromStdString(std::get<std::string>(value));
@@ -315,7 +315,7 @@ Question::Question(const QString &question,
     });
 }
 
-PromptValue Question::ask()
+core::PromptValue Question::ask()
 {
     run();
     m_field->commit();
@@ -369,11 +369,11 @@ void MessageBoxes::errsis(const std::string &text, const std::string &help)
            help);
 }
 
-PromptValue MessageBoxes::pregunta(const std::string &question,
-                                   const PromptValue &value,
-                                   const std::string &mask,
-                                   const std::string &caption,
-                                   const std::string &help)
+core::PromptValue MessageBoxes::pregunta(const std::string &question,
+                                         const core::PromptValue &value,
+                                         const std::string &mask,
+                                         const std::string &caption,
+                                         const std::string &help)
 {
     Question box(QString::fromStdString(question),
                  value,

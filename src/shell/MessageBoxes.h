@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/Messages.h"
+#include "core/Messages.h"
 #include "ui/Dialog.h"
 
 #include <QDialog>
@@ -69,26 +69,26 @@ class Question : public ui::Dialog
     Q_OBJECT
 public:
     Question(const QString &question,
-             const PromptValue &value,
+             const core::PromptValue &value,
              const QString &mask,
              const QString &caption,
              const QString &help,
              QWidget *parent = nullptr);
 
     // Runs the question and gives the answer.
-    PromptValue ask();
+    core::PromptValue ask();
     ui::EditField *field() const { return m_field; }
     QTextEdit *questionBox() const { return m_question; }
 
 private:
-    PromptValue m_value;
+    core::PromptValue m_value;
     ui::EditField *m_field = nullptr;
     QTextEdit *m_question = nullptr;
     bool m_numberAsText = false;
 };
 
 // The real message boxes, installed by the program's main.
-class MessageBoxes : public Messages
+class MessageBoxes : public core::Messages
 {
 public:
     // The support address ERRSIS asks to write to comes from the settings, key
@@ -101,11 +101,11 @@ public:
                 const std::string &help) override;
     void error(const std::string &text, const std::string &help) override;
     void errsis(const std::string &text, const std::string &help) override;
-    PromptValue pregunta(const std::string &question,
-                         const PromptValue &value,
-                         const std::string &mask,
-                         const std::string &caption,
-                         const std::string &help) override;
+    core::PromptValue pregunta(const std::string &question,
+                               const core::PromptValue &value,
+                               const std::string &mask,
+                               const std::string &caption,
+                               const std::string &help) override;
 
     const QString &supportAddress() const { return m_supportAddress; }
     static QString configuredSupportAddress();

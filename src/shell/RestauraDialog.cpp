@@ -1,6 +1,6 @@
 #include "shell/RestauraDialog.h"
 
-#include "store/Rebuild.h"
+#include "club/Rebuild.h"
 #include "ui/Bitmaps.h"
 #include "ui/Colors.h"
 #include "ui/Sound.h"
@@ -115,7 +115,7 @@ void RestauraDialog::indexMeter(std::uint64_t done, std::uint64_t total)
 
 void RestauraDialog::animationFrame(int frame)
 {
-    showPicture(QString::fromStdString(store::framePicture(frame)));
+    showPicture(QString::fromStdString(club::framePicture(frame)));
 }
 
 void RestauraDialog::ratingsText(const std::string &text)
@@ -162,10 +162,10 @@ void RestauraDialog::showPicture(const QString &name)
     m_frame->setPixmap(name.isEmpty() ? QPixmap() : ui::bitmap(name, m_frame->size()));
 }
 
-void RESTAURAR(int mode, const store::RebuildOptions &options)
+void RESTAURAR(int mode, const club::RebuildOptions &options)
 {
     RestauraDialog dialog;
-    store::RESTAURAR(mode, dialog, options);
+    club::RESTAURAR(mode, dialog, options);
 }
 
 } // namespace shell

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Rebuild.h"
-#include "store/RebuildProgress.h"
+#include "club/Rebuild.h"
+#include "club/RebuildProgress.h"
 #include "ui/Dialog.h"
 
 class QLabel;
@@ -12,7 +12,7 @@ namespace shell {
 // The dialog "RESTAURA": the rebuild's progress, centred and modal. It runs the work as soon
 // as it is shown and closes itself when the work returns; until then Escape and the close
 // box are ignored, since a half-built index is no state to leave the data in.
-class RestauraDialog : public ui::Dialog, public store::RebuildProgress
+class RestauraDialog : public ui::Dialog, public club::RebuildProgress
 {
     Q_OBJECT
 public:
@@ -50,6 +50,6 @@ private:
 };
 
 // The module entry RESTAURAR: the check (0) or the rebuild (1) with the dialog.
-void RESTAURAR(int mode, const store::RebuildOptions &options = {});
+void RESTAURAR(int mode, const club::RebuildOptions &options = {});
 
 } // namespace shell

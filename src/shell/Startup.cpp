@@ -1,11 +1,11 @@
 #include "shell/Startup.h"
 
+#include "core/Fault.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "shell/InputLine.h"
 #include "shell/MainWindow.h"
 #include "shell/Modules.h"
-#include "shell/core/Fault.h"
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
 #include "store/TableAccess.h"
 #include "ui/EditField.h"
 
@@ -37,12 +37,12 @@ std::string rightTrimmed(const std::string &text)
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
-store::Date machineDate()
+core::Date machineDate()
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&now, &local);
-    return store::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return core::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 // Record 4 of Parametr as stored, or nullopt (after reporting the fault) when the table
@@ -51,13 +51,13 @@ std::optional<std::string> readClubRecord(const char *where)
 {
     auto alias = store::ABREARCHIVO("PARAMETR");
     if (!alias) {
-        reportFault(where, alias.status().toString());
+        core::reportFault(where, alias.status().toString());
         return std::nullopt;
     }
     store::Table *table = store::area(*alias);
     std::optional<std::string> name;
-    if (store::Status st = table->goTo(4); !st)
-        reportFault(where, st.toString());
+    if (core::Status st = table->goTo(4); !st)
+        core::reportFault(where, st.toString());
     else
         name = table->getString(table->fieldIndex("PARA"));
     store::CIERRA(*alias);
@@ -71,13 +71,13 @@ void defineClubName()
 {
     auto alias = store::ABREARCHIVO("PARAMETR");
     if (!alias) {
-        reportFault("DEF_PVAR", alias.status().toString());
+        core::reportFault("DEF_PVAR", alias.status().toString());
         return;
     }
     store::Table *table = store::area(*alias);
     const int field = table->fieldIndex("PARA");
-    if (store::Status st = table->goTo(4); !st) {
-        reportFault("DEF_PVAR", st.toString());
+    if (core::Status st = table->goTo(4); !st) {
+        core::reportFault("DEF_PVAR", st.toString());
         store::CIERRA(*alias);
         return;
     }
@@ -87,17 +87,17 @@ void defineClubName()
                                                         QString::fromStdString(current));
     // Cancelling stores the name again unchanged.
     const std::string name = typed ? typed->toStdString() : current;
-    Session::instance().EMPRESA[0] = trimmed(name);
+    core::Session::instance().EMPRESA[0] = trimmed(name);
     if (store::LOCKR(1, -1, *alias)) {
-        store::Status st = table->setString(field, name);
+        core::Status st = table->setString(field, name);
         if (st)
             st = table->flush();
         if (!st)
-            reportFault("DEF_PVAR", st.toString());
+            core::reportFault("DEF_PVAR", st.toString());
         store::LOCKR(0, -1, *alias);
     }
     store::CIERRA(*alias);
-    if (auto *window = qobject_cast<MainWindow *>(Session::instance().OWNDPRIN))
+    if (auto *window = qobject_cast<MainWindow *>(core::Session::instance().OWNDPRIN))
         window->refreshTitle();
 }
 
@@ -110,7 +110,7 @@ QString markerFile()
 QString markerKey()
 {
     // One key per installation folder; '/' would make QSettings groups of it.
-    QString folder = QString::fromStdString(Session::instance().DIRESTESIST);
+    QString folder = QString::fromStdString(core::Session::instance().DIRESTESIST);
     return "Version/" + QString(folder.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
 }
 
@@ -119,18 +119,19 @@ QString markerKey()
 bool isFirstStartOfVersion()
 {
     QSettings settings(markerFile(), QSettings::IniFormat);
-    return settings.value(markerKey()).toString().toStdString() != Session::instance().VERSION;
+    return settings.value(markerKey()).toString().toStdString()
+           != core::Session::instance().VERSION;
 }
 
 void markVersionStarted()
 {
     QSettings settings(markerFile(), QSettings::IniFormat);
-    settings.setValue(markerKey(), QString::fromStdString(Session::instance().VERSION));
+    settings.setValue(markerKey(), QString::fromStdString(core::Session::instance().VERSION));
 }
 
 void CLTEDAT()
 {
-    Session &session = Session::instance();
+    core::Session &session = core::Session::instance();
     session.EMPRESA[0] = kDefaultClubName;
     const std::string path = store::findFile(session.DIRESTESIST, "PARAMETR.DBF");
     if (!std::filesystem::exists(path))
@@ -149,12 +150,12 @@ void DEF_PVAR(const std::string &mode)
         modules().DEF_IMPRESORA();
         return;
     }
-    ERRSIS("Opcion no contemplada en Def_PVar() donde \"ParADef\"=\"" + mode + "\"");
+    core::ERRSIS("Opcion no contemplada en Def_PVar() donde \"ParADef\"=\"" + mode + "\"");
 }
 
 void INISISTEMA()
 {
-    Session &session = Session::instance();
+    core::Session &session = core::Session::instance();
     Modules &m = modules();
 
     if (isFirstStartOfVersion()) {
@@ -173,18 +174,19 @@ void INISISTEMA()
     std::string club = *stored;
     const bool firstConfiguration = trimmed(club).empty();
     if (firstConfiguration) {
-        QORMSG("IN",
-               "¡HOLA! Veo que estas estrenando el sistema asi que a continuacion te\r\n"
-               "solicitare que definas los datos minimos para trabajarlo de inmediato.\r\n\r\n"
-               " En 1er lugar te pedire me proporciones tu nombre o el de tu club de\r\n"
-               "domino el cual aparecera en los reportes. No debes dejarlo en blanco\r\n"
-               "ya que de ser asi te lo seguire preguntando.\r\n\r\n"
-               " Posteriormente lo podras modificar en el modulo:\r\n"
-               "Definir->Nombre del club\r\n\r\n"
-               " En cualquier momento puedes oprimir la tecla [F1]\r\n"
-               "para recibir ayuda sobre el tema correspondiente",
-               "Bienvenido al Zarvendo",
-               "Defi_NDC");
+        core::QORMSG(
+            "IN",
+            "¡HOLA! Veo que estas estrenando el sistema asi que a continuacion te\r\n"
+            "solicitare que definas los datos minimos para trabajarlo de inmediato.\r\n\r\n"
+            " En 1er lugar te pedire me proporciones tu nombre o el de tu club de\r\n"
+            "domino el cual aparecera en los reportes. No debes dejarlo en blanco\r\n"
+            "ya que de ser asi te lo seguire preguntando.\r\n\r\n"
+            " Posteriormente lo podras modificar en el modulo:\r\n"
+            "Definir->Nombre del club\r\n\r\n"
+            " En cualquier momento puedes oprimir la tecla [F1]\r\n"
+            "para recibir ayuda sobre el tema correspondiente",
+            "Bienvenido al Zarvendo",
+            "Defi_NDC");
         DEF_PVAR("NCLUB");
         club = session.EMPRESA[0];
     }
@@ -193,73 +195,73 @@ void INISISTEMA()
 
     auto players = store::ABREARCHIVO("JUGADOR");
     if (!players) {
-        reportFault("INISISTEMA", players.status().toString());
+        core::reportFault("INISISTEMA", players.status().toString());
         return;
     }
     auto count = store::area(*players)->recordCount();
     store::CIERRA(*players);
     if (!count) {
-        reportFault("INISISTEMA", count.status().toString());
+        core::reportFault("INISISTEMA", count.status().toString());
         return;
     }
     if (firstConfiguration || *count < 4) {
-        QORMSG("IN",
-               " Seguramente tienes un grupo de amigos con quienes acostumbras\r\n"
-               "jugar frecuentemente domino. Es importante dar de alta al menos\r\n"
-               "a 4 para que el sistema les lleve sus estadisticas. A continuacion\r\n"
-               "te mostrare una lista, ya viene dado de alta el jugador \"XXXX\" que\r\n"
-               "correspondera a jugadores de quienes no te interese llevar sus\r\n"
-               "estadisticas individuales.\r\n\r\n"
-               " Para agregar de clic en el boton de [Agregar] y posteriormente\r\n"
-               "da sus iniciales, su nombre y en \"Clave corta\" un numero del\r\n"
-               "1 al 9 a los mas frecuentes para facilitar despues su captura.\r\n"
-               "Al terminar da clic en el boton de [Salir].\r\n\r\n"
-               " Posteriormente podras editarlos o agregar mas en el modulo:\r\n"
-               "Actualizar->Jugadores\r\n\r\n"
-               " En cualquier momento puedes oprimir la tecla [F1]\r\n"
-               "para recibir ayuda sobre el tema correspondiente",
-               "Definir al menos a 4 jugadores",
-               "Actu_Jug");
+        core::QORMSG("IN",
+                     " Seguramente tienes un grupo de amigos con quienes acostumbras\r\n"
+                     "jugar frecuentemente domino. Es importante dar de alta al menos\r\n"
+                     "a 4 para que el sistema les lleve sus estadisticas. A continuacion\r\n"
+                     "te mostrare una lista, ya viene dado de alta el jugador \"XXXX\" que\r\n"
+                     "correspondera a jugadores de quienes no te interese llevar sus\r\n"
+                     "estadisticas individuales.\r\n\r\n"
+                     " Para agregar de clic en el boton de [Agregar] y posteriormente\r\n"
+                     "da sus iniciales, su nombre y en \"Clave corta\" un numero del\r\n"
+                     "1 al 9 a los mas frecuentes para facilitar despues su captura.\r\n"
+                     "Al terminar da clic en el boton de [Salir].\r\n\r\n"
+                     " Posteriormente podras editarlos o agregar mas en el modulo:\r\n"
+                     "Actualizar->Jugadores\r\n\r\n"
+                     " En cualquier momento puedes oprimir la tecla [F1]\r\n"
+                     "para recibir ayuda sobre el tema correspondiente",
+                     "Definir al menos a 4 jugadores",
+                     "Actu_Jug");
         if (m.JUGADORLIST)
             m.JUGADORLIST();
     }
     if (!firstConfiguration)
         return;
 
-    QORMSG("IN",
-           " Si para darle \"sabor\" al juego acostumbras apostar, define\r\n"
-           "los importes para que el sistema te lleve las cuentas de la\r\n"
-           "reunion.\r\n\r\n"
-           " Posteriormente podras modificar las cuotas en el modulo:\r\n"
-           "Actualizar->Cuotas de juegos\r\n\r\n"
-           " En cualquier momento puedes oprimir la tecla [F1]\r\n"
-           "para recibir ayuda sobre el tema correspondiente",
-           "Definir cuotas",
-           "Actu_CDJ");
+    core::QORMSG("IN",
+                 " Si para darle \"sabor\" al juego acostumbras apostar, define\r\n"
+                 "los importes para que el sistema te lleve las cuentas de la\r\n"
+                 "reunion.\r\n\r\n"
+                 " Posteriormente podras modificar las cuotas en el modulo:\r\n"
+                 "Actualizar->Cuotas de juegos\r\n\r\n"
+                 " En cualquier momento puedes oprimir la tecla [F1]\r\n"
+                 "para recibir ayuda sobre el tema correspondiente",
+                 "Definir cuotas",
+                 "Actu_CDJ");
     if (m.CAPJUEMICU)
         m.CAPJUEMICU();
 
-    QORMSG("IN",
-           " Si ya personalisaste el sistema con un nombre, registraste\r\n"
-           "al menos a 4 jugadores y en su caso definiste las cuotas\r\n"
-           "de apuestas, estas listo para capturar los juegos de\r\n"
-           "reuniones pasadas o de las futuras.\r\n\r\n"
-           " Para hacerlo podras dar clic en el 3er boton de la ventana\r\n"
-           "principal o bien entrar al modulo:\r\n"
-           "Actualizar->Capturar/Editar juegos\r\n\r\n"
-           " En cualquier momento puedes oprimir la tecla [F1]\r\n"
-           "para recibir ayuda sobre el tema correspondiente\r\n\r\n"
-           " Abandonare el sistema y cuando lo inicies de nuevo podras\r\n"
-           "comenzar a trabajarlo.",
-           "Fin de la configuracion inicial",
-           "IX1V");
+    core::QORMSG("IN",
+                 " Si ya personalisaste el sistema con un nombre, registraste\r\n"
+                 "al menos a 4 jugadores y en su caso definiste las cuotas\r\n"
+                 "de apuestas, estas listo para capturar los juegos de\r\n"
+                 "reuniones pasadas o de las futuras.\r\n\r\n"
+                 " Para hacerlo podras dar clic en el 3er boton de la ventana\r\n"
+                 "principal o bien entrar al modulo:\r\n"
+                 "Actualizar->Capturar/Editar juegos\r\n\r\n"
+                 " En cualquier momento puedes oprimir la tecla [F1]\r\n"
+                 "para recibir ayuda sobre el tema correspondiente\r\n\r\n"
+                 " Abandonare el sistema y cuando lo inicies de nuevo podras\r\n"
+                 "comenzar a trabajarlo.",
+                 "Fin de la configuracion inicial",
+                 "IX1V");
     if (session.closeMainWindow)
         session.closeMainWindow();
 }
 
 bool FINSISTEMA()
 {
-    if (!Session::instance().FINORM)
+    if (!core::Session::instance().FINORM)
         return true;
     std::string open;
     for (int n = 1; n <= store::kWorkAreas; ++n) {
@@ -271,15 +273,15 @@ bool FINSISTEMA()
         open += alias;
     }
     if (!open.empty())
-        ERRSIS("Al terminar el sistema, habian quedado abiertos los archivos: \r\n" + open);
+        core::ERRSIS("Al terminar el sistema, habian quedado abiertos los archivos: \r\n" + open);
     store::CIERRA();
     return true;
 }
 
 bool runExitActions()
 {
-    auto actions = std::move(Session::instance().PARAMFIN);
-    Session::instance().PARAMFIN.clear();
+    auto actions = std::move(core::Session::instance().PARAMFIN);
+    core::Session::instance().PARAMFIN.clear();
     for (const auto &action : actions) {
         if (action)
             action();
@@ -289,7 +291,7 @@ bool runExitActions()
 
 std::optional<std::string> MAIN(const std::optional<std::string> &argument)
 {
-    Session &session = Session::instance();
+    core::Session &session = core::Session::instance();
     session.start(std::filesystem::current_path().string(), machineDate(), argument);
     // The session settings: shared opens, deleted rows hidden, dd/mm/yyyy dates and the
     // two-digit year window are the table layer's and the edit field's own defaults.
@@ -301,7 +303,7 @@ std::optional<std::string> MAIN(const std::optional<std::string> &argument)
         // Scripts read the answer from standard output.
         std::printf("%s\n", answer.c_str());
         std::fflush(stdout);
-        QORMSG("IN", answer, "Resultado del parametro solicitado:");
+        core::QORMSG("IN", answer, "Resultado del parametro solicitado:");
         return answer;
     }
 

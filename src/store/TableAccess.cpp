@@ -1,8 +1,8 @@
 #include "store/TableAccess.h"
 
-#include "shell/core/Clock.h"
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
+#include "core/Clock.h"
+#include "core/Messages.h"
+#include "core/Session.h"
 
 #include <array>
 #include <cmath>
@@ -73,7 +73,7 @@ std::string tablePath(const std::string &name)
     std::string folder, file;
     const auto cut = n.find_last_of("/\\");
     if (cut == std::string::npos) {
-        folder = shell::Session::instance().DIRESTESIST;
+        folder = core::Session::instance().DIRESTESIST;
         file = n;
     } else {
         folder = n.substr(0, cut + 1);
@@ -102,17 +102,17 @@ std::string routineName(const std::source_location &where)
 
 double elapsed(double start)
 {
-    return std::fabs(shell::Session::instance().timeSource().secondsSinceMidnight() - start);
+    return std::fabs(core::Session::instance().timeSource().secondsSinceMidnight() - start);
 }
 
 double now()
 {
-    return shell::Session::instance().timeSource().secondsSinceMidnight();
+    return core::Session::instance().timeSource().secondsSinceMidnight();
 }
 
 void pause()
 {
-    shell::Session::instance().timeSource().pause();
+    core::Session::instance().timeSource().pause();
 }
 
 // Releases every lock of every open table and writes what is pending.
@@ -216,8 +216,8 @@ ABREARCHIVO(const std::string &name, bool shared, bool defaultTag, bool indexMay
             pause();
             continue;
         }
-        shell::ERROR("El archivo: \"" + name
-                     + "\" esta siendo utilizado por otro usuario.\r\nAvisale que lo desocupe");
+        core::ERROR("El archivo: \"" + name
+                    + "\" esta siendo utilizado por otro usuario.\r\nAvisale que lo desocupe");
         start = now();
     }
 }
@@ -324,8 +324,8 @@ Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_lo
     // jumps (or passes midnight) ends the wait instead of stretching it.
     double start = now();
     auto longWait = [&]() {
-        shell::ERROR("El archivo: \"" + alias
-                     + "\" esta siendo utilizado por otro usuario.\r\nAvisale que lo desocupe");
+        core::ERROR("El archivo: \"" + alias
+                    + "\" esta siendo utilizado por otro usuario.\r\nAvisale que lo desocupe");
         start = now();
         releaseEverything();
     };
@@ -357,10 +357,10 @@ Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_lo
         }
         if (noRow) {
             const std::string line = std::to_string(where.line() % 100000);
-            shell::ERRSIS("No es posible bloquear un registro inexistente.\r\nAbortare el "
-                          "sistema.\r\n("
-                          + routineName(where) + "/" + line + "/" + alias + ")");
-            shell::Session::instance().fatal();
+            core::ERRSIS("No es posible bloquear un registro inexistente.\r\nAbortare el "
+                         "sistema.\r\n("
+                         + routineName(where) + "/" + line + "/" + alias + ")");
+            core::Session::instance().fatal();
             return Status::invalidArgument("lock asked on a row that does not exist");
         }
         const std::uint32_t row = explicitRow ? std::uint32_t(recno) : table->recno();
@@ -371,8 +371,8 @@ Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_lo
             return Status::ok();
         if (!st.isBusy())
             return st;
-        shell::ERROR("El registro: " + std::to_string(row) + " del archivo: \"" + alias
-                     + "\" no puede ser bloqueado");
+        core::ERROR("El registro: " + std::to_string(row) + " del archivo: \"" + alias
+                    + "\" no puede ser bloqueado");
         table->unlockAll();
         if (!passed()) {
             pause();
@@ -384,7 +384,7 @@ Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_lo
 
 bool TODOSFUERA(const std::string &mode)
 {
-    shell::Session &session = shell::Session::instance();
+    core::Session &session = core::Session::instance();
     const int before = currentArea();
     const std::string folder = session.DIRESTESIST;
     const std::string path = findFile(folder, "TodFuera.DBF");
@@ -398,7 +398,7 @@ bool TODOSFUERA(const std::string &mode)
         fileSystem().remove(path);
         Status st = Table::create(fileSystem(), folder + "TodFuera.DBF", {{"USUA", 'C', 4, 0}});
         if (!st) {
-            shell::ERRSIS("No fue posible crear el archivo TodFuera.DBF: " + st.message());
+            core::ERRSIS("No fue posible crear el archivo TodFuera.DBF: " + st.message());
         } else if (auto alias = ABREARCHIVO(folder + "TodFuera.DBF", true, false)) {
             markerAlias = *alias;
             Table *t = area(*alias);
@@ -425,9 +425,9 @@ bool TODOSFUERA(const std::string &mode)
                 } else {
                     const int field = t->fieldIndex("USUA");
                     const std::string who = field >= 0 ? trim(t->getString(field)) : std::string();
-                    shell::ERROR("El usuario: " + who
-                                 + " esta ocupando el sistema por completo.\r\nIntenta entrar "
-                                   "mas tarde");
+                    core::ERROR("El usuario: " + who
+                                + " esta ocupando el sistema por completo.\r\nIntenta entrar "
+                                  "mas tarde");
                     CIERRA(*alias);
                     result = false;
                 }

@@ -13,8 +13,8 @@ QString formatCell(const QVariant &value, const QString &picture)
 {
     if (!value.isValid())
         return {};
-    if (value.metaType() == QMetaType::fromType<store::Date>())
-        return QString::fromStdString(value.value<store::Date>().display());
+    if (value.metaType() == QMetaType::fromType<core::Date>())
+        return QString::fromStdString(value.value<core::Date>().display());
     if (value.metaType() == QMetaType::fromType<QDate>())
         return value.toDate().isValid() ? value.toDate().toString("dd/MM/yyyy") : "  /  /    ";
     if (value.metaType() == QMetaType::fromType<bool>())
@@ -190,7 +190,7 @@ QVariant TableModel::fieldValue(int field) const
     case 'F':
         return m_table.getNumber(field);
     case 'D':
-        return QVariant::fromValue(m_table.getDate(field).value_or(store::Date()));
+        return QVariant::fromValue(m_table.getDate(field).value_or(core::Date()));
     case 'L': {
         const auto v = m_table.getLogical(field);
         return v ? QVariant(*v) : QVariant();
@@ -205,7 +205,7 @@ void TableModel::refresh()
     beginResetModel();
     m_recnos.clear();
     m_cells.clear();
-    m_status = store::Status::ok();
+    m_status = core::Status::ok();
     const std::uint32_t keep = m_table.eof() ? 0 : m_table.recno();
     std::vector<int> fields;
     for (const BrowseColumn &c : m_columns)
@@ -216,7 +216,7 @@ void TableModel::refresh()
         // than the table holds.
         const auto total = m_table.recordCount();
         const std::uint64_t limit = total ? std::uint64_t(*total) : 0;
-        store::Status st = batch.status().isOk() ? m_table.goTop() : batch.status();
+        core::Status st = batch.status().isOk() ? m_table.goTop() : batch.status();
         while (st.isOk() && !m_table.eof() && m_recnos.size() < limit) {
             const int key = int(m_table.recno());
             m_recnos.push_back(m_table.recno());

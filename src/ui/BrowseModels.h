@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/Date.h"
-#include "store/Status.h"
+#include "core/Date.h"
+#include "core/Status.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-Q_DECLARE_METATYPE(store::Date)
+Q_DECLARE_METATYPE(core::Date)
 
 namespace store {
 class Table;
@@ -117,7 +117,7 @@ public:
     std::uint32_t recnoAt(int row) const;
     int rowOfRecno(std::uint32_t recno) const;
     // What the last refresh met when reading the table (Ok when it read everything).
-    const store::Status &status() const { return m_status; }
+    const core::Status &status() const { return m_status; }
 
     int rowKey(int row) const override { return int(recnoAt(row)); }
     int rowOfKey(int key) const override { return rowOfRecno(std::uint32_t(key)); }
@@ -133,7 +133,7 @@ private:
     store::Table &m_table;
     std::vector<std::uint32_t> m_recnos;
     std::vector<Cell> m_cells; // row-major cache, filled by refresh()
-    store::Status m_status;
+    core::Status m_status;
 };
 
 } // namespace ui

@@ -1,6 +1,6 @@
 #include "ui/EditField.h"
 
-#include "shell/core/Session.h"
+#include "core/Session.h"
 #include "ui/Colors.h"
 #include "ui/Sound.h"
 
@@ -76,7 +76,7 @@ private:
 
 int currentYear()
 {
-    const store::Date today = shell::Session::instance().FHOY;
+    const core::Date today = core::Session::instance().FHOY;
     return today.isEmpty() ? QDate::currentDate().year() : today.year();
 }
 
@@ -138,7 +138,7 @@ void EditField::setNumberValue(double value, const QString &picture)
     showValue();
 }
 
-void EditField::setDateValue(const store::Date &value)
+void EditField::setDateValue(const core::Date &value)
 {
     m_kind = Kind::Date;
     m_picture = Picture();
@@ -150,17 +150,17 @@ void EditField::setDateValue(const store::Date &value)
     showValue();
 }
 
-void EditField::setValue(const shell::PromptValue &value, const QString &picture)
+void EditField::setValue(const core::PromptValue &value, const QString &picture)
 {
     if (const auto *s = std::get_if<std::string>(&value))
         setTextValue(QString::fromStdString(*s), picture);
     else if (const auto *d = std::get_if<double>(&value))
         setNumberValue(*d, picture);
     else
-        setDateValue(std::get<store::Date>(value));
+        setDateValue(std::get<core::Date>(value));
 }
 
-shell::PromptValue EditField::value() const
+core::PromptValue EditField::value() const
 {
     switch (m_kind) {
     case Kind::Number:
@@ -204,7 +204,7 @@ bool EditField::takeValue()
         m_number = Picture::parseNumber(text()).value_or(0.0);
         break;
     case Kind::Date: {
-        const auto date = store::Date::fromDisplay(displayText().toStdString(), currentYear());
+        const auto date = core::Date::fromDisplay(displayText().toStdString(), currentYear());
         if (!date)
             return false;
         m_date = *date;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/core/Messages.h"
-#include "store/Date.h"
+#include "core/Date.h"
+#include "core/Messages.h"
 #include "ui/Picture.h"
 
 #include <QColor>
@@ -36,15 +36,15 @@ public:
     // A text keeps the template's length, or its own length when there is no template.
     void setTextValue(const QString &value, const QString &picture = {});
     void setNumberValue(double value, const QString &picture = {});
-    void setDateValue(const store::Date &value);
-    void setValue(const shell::PromptValue &value, const QString &picture = {});
+    void setDateValue(const core::Date &value);
+    void setValue(const core::PromptValue &value, const QString &picture = {});
     Kind kind() const { return m_kind; }
     const Picture &picture() const { return m_picture; }
     // The value as last taken from the field (on leaving it, or before a callback runs).
     QString textValue() const { return m_text; } // padded to the field's length
     double numberValue() const { return m_number; }
-    store::Date dateValue() const { return m_date; }
-    shell::PromptValue value() const;
+    core::Date dateValue() const { return m_date; }
+    core::PromptValue value() const;
     // Characters that fill the field; 0 when it has no fixed length.
     int editLength() const;
     // Takes what is typed into the value now; false (value unchanged) for a date that is
@@ -105,7 +105,7 @@ private:
     int m_length = 0;
     QString m_text;
     double m_number = 0;
-    store::Date m_date;
+    core::Date m_date;
 
     std::function<bool()> m_valid;
     std::function<bool()> m_onChange;

@@ -1,6 +1,6 @@
 #include "ui/Image.h"
 
-#include "shell/core/Messages.h"
+#include "core/Messages.h"
 #include "ui/Bitmaps.h"
 
 #include <FreeImage.h>
@@ -44,10 +44,10 @@ public:
     {
         auto f = reinterpret_cast<F>(m_library.isLoaded() ? m_library.resolve(name) : nullptr);
         if (!f)
-            shell::QORMSG("AL",
-                          QString("Error code: %1 loading %2")
-                              .arg(m_library.errorString(), QString::fromLatin1(name))
-                              .toStdString());
+            core::QORMSG("AL",
+                         QString("Error code: %1 loading %2")
+                             .arg(m_library.errorString(), QString::fromLatin1(name))
+                             .toStdString());
         return f;
     }
 

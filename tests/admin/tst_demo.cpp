@@ -125,7 +125,7 @@ TEST_F(Demo, AClubOfWeeklyMeetingsWithItsPlayersStakesAndAccounts)
         std::set<std::string> people;
         int tax = 0;
     };
-    std::map<store::Date, Meeting> meetings;
+    std::map<core::Date, Meeting> meetings;
     std::map<int, int> byPoints;
     int justinas = 0, rows = 0;
     std::set<int> winnerStakes;
@@ -151,7 +151,7 @@ TEST_F(Demo, AClubOfWeeklyMeetingsWithItsPlayersStakesAndAccounts)
     });
     EXPECT_EQ(rows, games);
     EXPECT_GE(meetings.size(), 100u);
-    store::Date previous;
+    core::Date previous;
     for (const auto &[date, m] : meetings) {
         EXPECT_TRUE(previous.isEmpty() || date == previous.addDays(7)) << date.display();
         previous = date;

@@ -2,9 +2,9 @@
 // and why, what it stores (amounts, tax rows, ratings), and several copies importing into one
 // folder at once.
 
+#include "core/Session.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Stakes.h"
-#include "shell/core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "store/engine/Table.h"
@@ -21,7 +21,7 @@
 #include <set>
 #include <tuple>
 
-using store::Date;
+using core::Date;
 using testsupport::runProcess;
 namespace fs = std::filesystem;
 
@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(store::createBlankInstallation(m_club.string(), {}));
-        shell::Session::instance().setInstallationFolder(m_club.string());
+        core::Session::instance().setInstallationFolder(m_club.string());
         const auto jugador = store::ABREARCHIVO("Jugador");
         ASSERT_TRUE(jugador);
         for (const char *initials : {"ANA", "BETO", "CARL", "DORA", "EVA", "FELI", "GUS", "HUGO"})

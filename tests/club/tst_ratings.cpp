@@ -1,8 +1,8 @@
 // Ratings: one meeting (CALRATUS) on real tables, and the full recomputation (CALRATINGS)
 // against computing each meeting once in date order.
 
-#include "shell/core/Session.h"
-#include "store/Ratings.h"
+#include "club/Ratings.h"
+#include "core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/ChildProcess.h"
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace store;
+using namespace club;
 
 #define ASSERT_OK(expr)                                                                            \
     do {                                                                                           \
@@ -49,14 +50,14 @@ public:
         : m_dir(dir)
     {
         EXPECT_TRUE(createBlankInstallation(dir.path().string(), {}));
-        shell::Session::instance().setInstallationFolder(dir.path().string());
-        shell::Session::instance().FINORM = true;
+        core::Session::instance().setInstallationFolder(dir.path().string());
+        core::Session::instance().FINORM = true;
     }
     ~Club() { close(); }
 
     void open(bool withJugador = true)
     {
-        auto &aliases = shell::Session::instance().aliases;
+        auto &aliases = core::Session::instance().aliases;
         aliases["JUEGOS"] = *ABREARCHIVO("Juegos");
         aliases["RATINGS"] = *ABREARCHIVO("Ratings");
         if (withJugador)
@@ -65,16 +66,16 @@ public:
     void close()
     {
         CIERRA();
-        shell::Session::instance().aliases.clear();
+        core::Session::instance().aliases.clear();
     }
     Table &table(const char *sessionName)
     {
-        return *area(shell::Session::instance().aliases.at(sessionName));
+        return *area(core::Session::instance().aliases.at(sessionName));
     }
 
     void addPlayer(const std::string &initials)
     {
-        const std::string alias = shell::Session::instance().aliases.at("JUGADOR");
+        const std::string alias = core::Session::instance().aliases.at("JUGADOR");
         Table &t = table("JUGADOR");
         ASSERT_TRUE(LOCKR(1, 0, alias));
         ASSERT_TRUE(LOCKR(1, -1, alias));
@@ -86,7 +87,7 @@ public:
     // Winners first.
     void addGame(const Date &date, const std::array<const char *, 4> &players, int points)
     {
-        const std::string alias = shell::Session::instance().aliases.at("JUEGOS");
+        const std::string alias = core::Session::instance().aliases.at("JUEGOS");
         Table &t = table("JUEGOS");
         ASSERT_TRUE(LOCKR(1, 0, alias));
         ASSERT_TRUE(LOCKR(1, -1, alias));
@@ -105,7 +106,7 @@ public:
                     double contribution = 0,
                     int weight = -9)
     {
-        const std::string alias = shell::Session::instance().aliases.at("RATINGS");
+        const std::string alias = core::Session::instance().aliases.at("RATINGS");
         Table &t = table("RATINGS");
         ASSERT_TRUE(LOCKR(1, 0, alias));
         ASSERT_TRUE(LOCKR(1, -1, alias));
@@ -185,7 +186,7 @@ TEST_F(Ratings, FirstMeetingOfANewClub)
     m_club.addGame(day(1), {"ANA", "BETO", "CARL", "DORA"}, 1);
     ASSERT_OK(CALRATUS(day(1)));
 
-    EXPECT_EQ(aliasOf(currentArea()), shell::Session::instance().aliases["RATINGS"]);
+    EXPECT_EQ(aliasOf(currentArea()), core::Session::instance().aliases["RATINGS"]);
     EXPECT_TRUE(m_club.table("JUEGOS").eof()); // after the meeting's last game
     for (const auto &[who, gain] :
          {std::pair{"ANA", 1.0}, {"BETO", 1.0}, {"CARL", -1.0}, {"DORA", -1.0}}) {
@@ -491,7 +492,7 @@ TEST_F(Ratings, RecomputingAMeetingAgainOrGameByGameGivesTheSameRows)
     // The rows of the day were appended in another order; their contents are the same.
     EXPECT_EQ(sorted(once.rows("Ratings.DBF")), sorted(ratings));
     EXPECT_EQ(once.rows("Jugador.DBF"), players);
-    shell::Session::instance().setInstallationFolder(m_dir.path().string());
+    core::Session::instance().setInstallationFolder(m_dir.path().string());
 }
 
 TEST_F(Ratings, TheFullRecomputationEqualsEachMeetingOnceInDateOrder)
@@ -508,7 +509,7 @@ TEST_F(Ratings, TheFullRecomputationEqualsEachMeetingOnceInDateOrder)
     RebuildProgress quiet;
     const std::uint32_t games = std::uint32_t(m_club.rows("Juegos.DBF").size());
     ASSERT_OK(CALRATINGS(quiet, games));
-    EXPECT_TRUE(shell::Session::instance().aliases.empty()); // its tables are closed
+    EXPECT_TRUE(core::Session::instance().aliases.empty()); // its tables are closed
     EXPECT_EQ(currentArea(), 0);
     const auto full = m_club.rows("Ratings.DBF");
     const auto players = m_club.rows("Jugador.DBF");
@@ -518,12 +519,12 @@ TEST_F(Ratings, TheFullRecomputationEqualsEachMeetingOnceInDateOrder)
     ASSERT_TRUE(m_club.table("RATINGS").recordCount());
     {
         // Empty Ratings, then CALRATUS for each date in date order.
-        const std::string alias = shell::Session::instance().aliases.at("RATINGS");
+        const std::string alias = core::Session::instance().aliases.at("RATINGS");
         CIERRA(alias);
         auto exclusive = ABREARCHIVO("Ratings", false);
         ASSERT_TRUE(exclusive.isOk());
         ASSERT_TRUE(area(*exclusive)->zap());
-        shell::Session::instance().aliases["RATINGS"] = *exclusive;
+        core::Session::instance().aliases["RATINGS"] = *exclusive;
     }
     for (int m = 1; m <= 110; ++m)
         ASSERT_OK(CALRATUS(day(m)));

@@ -2,8 +2,8 @@
 // packing, the tags, the ratings and balances, the exclusive opens that wait for another
 // copy, and the admin tool's verifier afterwards.
 
-#include "shell/core/Session.h"
-#include "store/Rebuild.h"
+#include "club/Rebuild.h"
+#include "core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/ChildProcess.h"
@@ -19,6 +19,7 @@
 #include <variant>
 
 using namespace store;
+using namespace club;
 namespace fs = std::filesystem;
 
 namespace {
@@ -123,16 +124,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(createBlankInstallation(m_dir.path().string(), {}));
-        shell::Session::instance().setInstallationFolder(m_dir.path().string());
-        shell::Session::instance().FINORM = true;
-        shell::Session::instance().closeMainWindow = [this] { m_windowClosed = true; };
+        core::Session::instance().setInstallationFolder(m_dir.path().string());
+        core::Session::instance().FINORM = true;
+        core::Session::instance().closeMainWindow = [this] { m_windowClosed = true; };
     }
     void TearDown() override
     {
         CIERRA();
-        shell::Session::instance().closeMainWindow = nullptr;
-        shell::Session::instance().aliases.clear();
-        shell::Session::instance().FINORM = true;
+        core::Session::instance().closeMainWindow = nullptr;
+        core::Session::instance().aliases.clear();
+        core::Session::instance().FINORM = true;
     }
 
     // Five players (two of them deleted), three meetings, club rows out of date order.
@@ -260,7 +261,7 @@ TEST_F(Rebuild, AMissingIndexFileAtStartRebuildsEverythingAndThenTheStartIsNorma
     EXPECT_FALSE(exists("TodFuera.DBF"));
     for (int a = 1; a <= kWorkAreas; ++a)
         EXPECT_EQ(area(a), nullptr) << a;
-    for (const auto &[name, alias] : shell::Session::instance().aliases)
+    for (const auto &[name, alias] : core::Session::instance().aliases)
         EXPECT_EQ(alias, "") << name;
 
     // Players and games packed, ratings and balances recomputed.
@@ -319,7 +320,7 @@ TEST_F(Rebuild, AMissingDataFileEndsTheSessionWithoutOpeningATable)
         EXPECT_EQ(RESTAURAR(1, shown, everySupportFile()), RebuildOutcome::Abandoned);
     }
     EXPECT_TRUE(m_windowClosed);
-    EXPECT_FALSE(shell::Session::instance().FINORM);
+    EXPECT_FALSE(core::Session::instance().FINORM);
     EXPECT_EQ(shown.runs, 0);
     EXPECT_EQ(currentArea(), 0);
     EXPECT_FALSE(exists("TodFuera.DBF"));
@@ -412,10 +413,10 @@ TEST_F(Rebuild, ATableHeldByAnotherCopyMakesTheRebuildWaitForIt)
 namespace {
 
 // Takes every message, for texts that name a temporary path.
-struct Captured : shell::Messages
+struct Captured : core::Messages
 {
-    Captured() { shell::setMessages(this); }
-    ~Captured() override { shell::setMessages(nullptr); }
+    Captured() { core::setMessages(this); }
+    ~Captured() override { core::setMessages(nullptr); }
     bool qormsg(const std::string &k,
                 const std::string &t,
                 const std::string &,
@@ -432,11 +433,11 @@ struct Captured : shell::Messages
     {
         shown.push_back("ERRSIS: " + t);
     }
-    shell::PromptValue pregunta(const std::string &,
-                                const shell::PromptValue &v,
-                                const std::string &,
-                                const std::string &,
-                                const std::string &) override
+    core::PromptValue pregunta(const std::string &,
+                               const core::PromptValue &v,
+                               const std::string &,
+                               const std::string &,
+                               const std::string &) override
     {
         return v;
     }

@@ -1,8 +1,8 @@
-#include "store/Date.h"
+#include "core/Date.h"
 
 #include <gtest/gtest.h>
 
-using store::Date;
+using core::Date;
 
 TEST(Date, JulianDayMatchesTheKeyEncodingReferencePoints)
 {

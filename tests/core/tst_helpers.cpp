@@ -1,4 +1,4 @@
-#include "shell/core/Helpers.h"
+#include "core/Helpers.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
@@ -11,10 +11,10 @@ namespace fs = std::filesystem;
 
 TEST(Helpers, Div0GivesZeroForAZeroDivisor)
 {
-    EXPECT_EQ(shell::DIV0(5, 0), 0.0);
-    EXPECT_EQ(shell::DIV0(5, 2), 2.5);
-    EXPECT_EQ(shell::DIV0(-7, 0.0), 0.0);
-    EXPECT_EQ(shell::DIV0(0, 4), 0.0);
+    EXPECT_EQ(core::DIV0(5, 0), 0.0);
+    EXPECT_EQ(core::DIV0(5, 2), 2.5);
+    EXPECT_EQ(core::DIV0(-7, 0.0), 0.0);
+    EXPECT_EQ(core::DIV0(0, 4), 0.0);
 }
 
 TEST(Helpers, RedonAddsOneHalfAndDropsTheFraction)
@@ -34,7 +34,7 @@ TEST(Helpers, RedonAddsOneHalfAndDropsTheFraction)
                  {-1.2, 0},
                  {-3.7, -3}};
     for (const auto &c : cases)
-        EXPECT_EQ(shell::REDON(c.in), c.out) << "REDON(" << c.in << ")";
+        EXPECT_EQ(core::REDON(c.in), c.out) << "REDON(" << c.in << ")";
 }
 
 TEST(Helpers, NommesNamesEveryMonth)
@@ -52,7 +52,7 @@ TEST(Helpers, NommesNamesEveryMonth)
                            "Noviembre",
                            "Diciembre"};
     for (int month = 1; month <= 12; ++month)
-        EXPECT_EQ(shell::NOMMES(store::Date::fromYmd(2010, month, 28)), names[month - 1]);
+        EXPECT_EQ(core::NOMMES(core::Date::fromYmd(2010, month, 28)), names[month - 1]);
 }
 
 class Borrarch : public ::testing::Test
@@ -72,14 +72,14 @@ TEST_F(Borrarch, DeletesAReadOnlyFile)
     const std::string file = write("Torneo.INI");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     testsupport::ScriptedMessages none;
-    EXPECT_TRUE(shell::BORRARCH(file));
+    EXPECT_TRUE(core::BORRARCH(file));
     EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(Borrarch, AMissingFileIsAlreadyGone)
 {
     testsupport::ScriptedMessages none;
-    EXPECT_TRUE(shell::BORRARCH((m_dir / "Juegos.CDX").string()));
+    EXPECT_TRUE(core::BORRARCH((m_dir / "Juegos.CDX").string()));
 }
 
 TEST_F(Borrarch, AFailureIsReportedWithTheCodeInThreeCharacters)
@@ -92,9 +92,9 @@ TEST_F(Borrarch, AFailureIsReportedWithTheCodeInThreeCharacters)
         messages.expect("ERROR",
                         "No se pudo borrar el archivo: " + folder.string()
                             + "\r\nDebido al error: 21");
-        EXPECT_FALSE(shell::BORRARCH(folder.string()));
+        EXPECT_FALSE(core::BORRARCH(folder.string()));
     }
     testsupport::ScriptedMessages silent;
-    EXPECT_FALSE(shell::BORRARCH(folder.string(), false));
+    EXPECT_FALSE(core::BORRARCH(folder.string(), false));
     EXPECT_TRUE(fs::exists(folder));
 }

@@ -2,7 +2,7 @@
 
 // An installation of blank tables for the meeting tests, and rows written straight into them.
 
-#include "shell/core/Session.h"
+#include "core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/ScriptedMessages.h"
@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(store::createBlankInstallation(m_dir.path().string(), {}));
-        shell::Session::instance().setInstallationFolder(m_dir.path().string());
+        core::Session::instance().setInstallationFolder(m_dir.path().string());
     }
     void TearDown() override { store::CIERRA(); }
 
@@ -46,7 +46,7 @@ protected:
     {
         ASSERT_TRUE(t.setNumber(t.fieldIndex(field), value));
     }
-    static void set(store::Table &t, const char *field, const store::Date &value)
+    static void set(store::Table &t, const char *field, const core::Date &value)
     {
         ASSERT_TRUE(t.setDate(t.fieldIndex(field), value));
     }

@@ -1,7 +1,7 @@
 // The club's account rows and the players' other amounts, stored as the capture does.
 
+#include "core/Session.h"
 #include "meeting/Accounts.h"
-#include "shell/core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/FakeClock.h"
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace meeting;
-using store::Date;
+using core::Date;
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(store::createBlankInstallation(m_dir.path().string(), {}));
-        shell::Session::instance().setInstallationFolder(m_dir.path().string());
+        core::Session::instance().setInstallationFolder(m_dir.path().string());
         m_club = *store::ABREARCHIVO("CtasClub");
         m_other = *store::ABREARCHIVO("IngEgrSe");
     }

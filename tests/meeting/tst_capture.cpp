@@ -13,7 +13,7 @@
 #include <sstream>
 
 using namespace meeting;
-using store::Date;
+using core::Date;
 
 namespace {
 
@@ -295,9 +295,9 @@ TEST_F(Capturing, AJustinaDoublesTheStakesAndTheMeetingKeepsItsEarlierStakes)
     EXPECT_EQ(rows("Juegos", {"IMGA", "IMPE"}), std::vector<std::string>{"40 50"});
     // The stakes in force show the level undoubled.
     EXPECT_EQ(c->stakesInForce().winner(2), 20);
-    EXPECT_EQ(shell::Session::instance().TIG[1], 20);
-    EXPECT_EQ(shell::Session::instance().TIP[1], -25);
-    EXPECT_EQ(shell::Session::instance().TII[1], 10);
+    EXPECT_EQ(core::Session::instance().TIG[1], 20);
+    EXPECT_EQ(core::Session::instance().TIP[1], -25);
+    EXPECT_EQ(core::Session::instance().TII[1], 10);
     EXPECT_EQ(c->meetingTax(), 20);
     c.reset();
 
@@ -565,7 +565,7 @@ TEST_F(Capturing, AClubRowNeedsAConceptOfTheCatalog)
     EXPECT_TRUE(draft.conceptKey.empty());
     draft.description = "Hielo";
     draft.expense = 10;
-    const store::Status refused = c->finishClubRow(-1, true, draft);
+    const core::Status refused = c->finishClubRow(-1, true, draft);
     EXPECT_FALSE(refused.isOk());
     // Nothing stored but the tax row of the refresh.
     EXPECT_EQ(rows("CtasClub", {"CCON", "EGRE"}), std::vector<std::string>{"@@@ 0"});
@@ -590,7 +590,7 @@ TEST_F(Capturing, ATournamentDateIsShownButNeverChanged)
     auto c = open();
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->tournament());
-    EXPECT_TRUE(shell::Session::instance().ESTORNEO);
+    EXPECT_TRUE(core::Session::instance().ESTORNEO);
     EXPECT_EQ(c->meetingNumber(), 7);
     const AccountRow &a = account(*c, "ANA ");
     EXPECT_EQ(a.ratingBefore, 612.5);
@@ -610,7 +610,7 @@ TEST_F(Capturing, ATournamentDateIsShownButNeverChanged)
     EXPECT_EQ(rows("Juegos", {"JUG1"}).size(), 1u);
     EXPECT_TRUE(m_messages.done());
     c.reset();
-    EXPECT_FALSE(shell::Session::instance().ESTORNEO);
+    EXPECT_FALSE(core::Session::instance().ESTORNEO);
 }
 
 TEST_F(Capturing, AGameNamingAMissingPlayerIsReportedAndTheMeetingStillShows)

@@ -3,11 +3,11 @@
 // club rows with their two dialogs, a tournament date shown read-only, the way between
 // meetings and the stakes button.
 
+#include "core/Session.h"
 #include "meeting/Capture.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Stakes.h"
 #include "meeting/dialogs/MeetingDialogs.h"
-#include "shell/core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/ModalDialogs.h"
@@ -26,7 +26,7 @@
 #include <QPointer>
 
 using namespace meeting;
-using store::Date;
+using core::Date;
 
 namespace {
 
@@ -236,7 +236,7 @@ private slots:
     {
         m_dir = new testsupport::TempDir;
         QVERIFY(store::createBlankInstallation(m_dir->path().string(), {}));
-        shell::Session::instance().setInstallationFolder(m_dir->path().string());
+        core::Session::instance().setInstallationFolder(m_dir->path().string());
         // Winners receive 10, 20, 30 and losers pay 15, 25, 45 for 1, 2 and 3 points.
         QVERIFY(saveStakes(Stakes{{10, 20, 30}, {15, 25, 45}}));
         player("ANA", "Ana Lopez");

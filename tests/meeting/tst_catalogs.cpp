@@ -16,7 +16,7 @@ protected:
     {
         std::string inic, nomb, stat;
         double seas, puga, rati;
-        store::Date fuls;
+        core::Date fuls;
     };
     Player player(std::uint32_t recno)
     {
@@ -29,7 +29,7 @@ protected:
                  t.getNumber(3),
                  t.getNumber(5),
                  t.getNumber(6),
-                 t.getDate(4).value_or(store::Date())};
+                 t.getDate(4).value_or(core::Date())};
         store::CIERRA(*alias);
         return p;
     }
@@ -92,7 +92,7 @@ TEST_F(Catalogs, ExistingInitialsWhileAddingTurnTheAdditionIntoAnEdit)
         set(t, "SEAS", 7);
         set(t, "PUGA", -12);
         set(t, "RATI", 612.5);
-        set(t, "FULS", store::Date::fromYmd(2026, 3, 1));
+        set(t, "FULS", core::Date::fromYmd(2026, 3, 1));
     });
     const std::uint32_t before = count("Jugador");
 
@@ -117,7 +117,7 @@ TEST_F(Catalogs, ExistingInitialsWhileAddingTurnTheAdditionIntoAnEdit)
     EXPECT_EQ(p.seas, 7);
     EXPECT_EQ(p.puga, -12);
     EXPECT_EQ(p.rati, 612.5);
-    EXPECT_EQ(p.fuls, store::Date::fromYmd(2026, 3, 1));
+    EXPECT_EQ(p.fuls, core::Date::fromYmd(2026, 3, 1));
 }
 
 TEST_F(Catalogs, ACancelledAdditionStoresNothingAndReturnsTheFirstPlayerByInitials)

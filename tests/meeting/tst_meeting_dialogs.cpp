@@ -2,10 +2,10 @@
 // a refused short key, the concepts list hiding the tax concept, the stakes dialog and the
 // player selection.
 
+#include "core/Session.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Stakes.h"
 #include "meeting/dialogs/MeetingDialogs.h"
-#include "shell/core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/ModalDialogs.h"
@@ -20,7 +20,7 @@
 #include <QLabel>
 
 using namespace meeting;
-using store::Date;
+using core::Date;
 
 namespace {
 
@@ -74,7 +74,7 @@ private slots:
     {
         m_dir = new testsupport::TempDir;
         QVERIFY(store::createBlankInstallation(m_dir->path().string(), {}));
-        shell::Session::instance().setInstallationFolder(m_dir->path().string());
+        core::Session::instance().setInstallationFolder(m_dir->path().string());
     }
     void cleanup()
     {
@@ -218,7 +218,7 @@ private slots:
     void theSelectionTogglesMarksAndReturnsTheMarkedInListOrder()
     {
         testsupport::ScriptedMessages messages;
-        shell::Session::instance().FHOY = Date::fromYmd(2026, 5, 20);
+        core::Session::instance().FHOY = Date::fromYmd(2026, 5, 20);
         for (const auto &[inic, fuls] : {std::pair{"OLD", Date::fromYmd(2026, 1, 5)},
                                          std::pair{"NEW", Date::fromYmd(2026, 5, 2)}}) {
             PlayerEditor e;

@@ -4,7 +4,7 @@
 #include "meeting/Selection.h"
 
 using namespace meeting;
-using store::Date;
+using core::Date;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "meeting/Stakes.h"
 
 using namespace meeting;
-using store::Date;
+using core::Date;
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "GuidanceTexts.h"
+#include "core/Fault.h"
+#include "core/Session.h"
 #include "resources/Pictures.h"
 #include "shell/InputLine.h"
 #include "shell/MainWindow.h"
 #include "shell/Modules.h"
 #include "shell/Startup.h"
-#include "shell/core/Fault.h"
-#include "shell/core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/ModalDialogs.h"
@@ -148,8 +148,8 @@ struct Installation
                                                        resources::installationPictures());
         if (!st)
             qFatal("%s", st.toString().c_str());
-        shell::Session::instance().start(
-            dir.path().string(), store::Date::fromYmd(2010, 12, 31), std::nullopt);
+        core::Session::instance().start(
+            dir.path().string(), core::Date::fromYmd(2010, 12, 31), std::nullopt);
         shell::modules() = {};
         if (versionStarted)
             shell::markVersionStarted();
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(QString::fromStdString(shown.value_or("")), answer);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<shell::MainWindow *>(w));
-        QVERIFY(!shell::Session::instance().OWNDPRIN);
+        QVERIFY(!core::Session::instance().OWNDPRIN);
     }
 
     void titleNamesVersionClubAndFolder()
@@ -254,23 +254,23 @@ private slots:
         Installation installation;
         installation.setClubName("  Los Primos  ");
         shell::CLTEDAT();
-        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string("Los Primos"));
+        QCOMPARE(core::Session::instance().EMPRESA[0], std::string("Los Primos"));
         shell::MainWindow window;
         QCOMPARE(window.windowTitle(),
                  "Zarvendo 04.00 (Dic'10) para: \"Los Primos\" corriendo en: "
                      + QString::fromStdString(installation.dir.path().string()));
-        QCOMPARE(shell::Session::instance().OWNDPRIN, &window);
+        QCOMPARE(core::Session::instance().OWNDPRIN, &window);
         // The start date stays "today" for the whole run.
         QCOMPARE(window.findChild<QLabel *>("date")->text(), QString("31/12/2010"));
-        QCOMPARE(shell::Session::instance().FHOY, store::Date::fromYmd(2010, 12, 31));
+        QCOMPARE(core::Session::instance().FHOY, core::Date::fromYmd(2010, 12, 31));
     }
 
     void clubNameDefaultsWithoutTables()
     {
         testsupport::TempDir empty;
-        shell::Session::instance().start(empty.path().string(), {}, std::nullopt);
+        core::Session::instance().start(empty.path().string(), {}, std::nullopt);
         shell::CLTEDAT();
-        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string(shell::kDefaultClubName));
+        QCOMPARE(core::Session::instance().EMPRESA[0], std::string(shell::kDefaultClubName));
     }
 
     void menuMatchesTheTable()
@@ -407,7 +407,7 @@ private slots:
         QTRY_VERIFY(!window.isVisible());
         // Stored as typed; the session keeps it without surrounding blanks.
         QCOMPARE(installation.clubRecord(), std::string("  Los Primos"));
-        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string("Los Primos"));
+        QCOMPARE(core::Session::instance().EMPRESA[0], std::string("Los Primos"));
         for (int n = 1; n <= store::kWorkAreas; ++n)
             QCOMPARE(store::aliasOf(n), std::string());
     }
@@ -424,7 +424,7 @@ private slots:
         QTRY_VERIFY(messages.done());
         QTest::qWait(50);
         QVERIFY(window.isVisible());
-        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string("Los Primos"));
+        QCOMPARE(core::Session::instance().EMPRESA[0], std::string("Los Primos"));
     }
 
     void configuredInstallationStartsQuietly()
@@ -467,7 +467,7 @@ private slots:
         answerClubName({}, false);
         shell::DEF_PVAR("NCLUB");
         QCOMPARE(installation.clubRecord(), std::string("Los Primos"));
-        QCOMPARE(shell::Session::instance().EMPRESA[0], std::string("Los Primos"));
+        QCOMPARE(core::Session::instance().EMPRESA[0], std::string("Los Primos"));
         for (int n = 1; n <= store::kWorkAreas; ++n)
             QCOMPARE(store::aliasOf(n), std::string());
     }
@@ -505,16 +505,16 @@ private slots:
         window.show();
         QVERIFY(store::ABREARCHIVO("JUGADOR"));
         ScriptedMessages none;
-        shell::Session::instance().fatal();
+        core::Session::instance().fatal();
         QVERIFY(!window.isVisible());
-        QVERIFY(!shell::Session::instance().FINORM);
+        QVERIFY(!core::Session::instance().FINORM);
     }
 
     void exitActionsRunInOrder()
     {
         Installation installation;
         std::string order;
-        shell::Session::instance().PARAMFIN = {[&] { order += "1"; }, [&] { order += "2"; }};
+        core::Session::instance().PARAMFIN = {[&] { order += "1"; }, [&] { order += "2"; }};
         QVERIFY(shell::runExitActions());
         QCOMPARE(order, std::string("12"));
         QVERIFY(!shell::runExitActions());
@@ -528,7 +528,7 @@ private slots:
                         "Ocurrio un error durante la ejecucion del sistema:\r\n\r\nindice "
                         "invalido\r\n\r\nEn: CAPJUEGOS\r\n\r\nSe anoto en el archivo "
                         "\"Error.log\".");
-        shell::reportFault("CAPJUEGOS", "indice invalido");
+        core::reportFault("CAPJUEGOS", "indice invalido");
         std::ifstream log(installation.dir / "Error.log");
         std::stringstream text;
         text << log.rdbuf();

@@ -1,5 +1,5 @@
+#include "core/Session.h"
 #include "shell/MessageBoxes.h"
-#include "shell/core/Session.h"
 #include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
 #include "ui/Colors.h"
@@ -53,7 +53,7 @@ class TestMessageBoxes : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { shell::Session::instance().FHOY = store::Date::fromYmd(2024, 3, 15); }
+    void initTestCase() { core::Session::instance().FHOY = core::Date::fromYmd(2024, 3, 15); }
 
     // A one-line text: the box is as wide as the caption + 80, the button roughly centred,
     // the box centred on the screen and the pointer on the button.
@@ -256,11 +256,11 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, close);
         QFETCH(QString, answer);
-        shell::PromptValue value = 7.0;
+        core::PromptValue value = 7.0;
         if (kind == "text")
             value = std::string("ABC");
         else if (kind == "date")
-            value = store::Date::fromYmd(2010, 11, 29);
+            value = core::Date::fromYmd(2010, 11, 29);
 
         shell::MessageBoxes boxes;
         int editLength = -1;
@@ -289,7 +289,7 @@ private slots:
             else
                 QTest::mouseClick(accept, Qt::LeftButton);
         });
-        const shell::PromptValue result
+        const core::PromptValue result
             = boxes.pregunta("Cuantos jugadores participaran en el torneo?",
                              value,
                              mask.toStdString(),
@@ -305,7 +305,7 @@ private slots:
         else if (kind == "text")
             QCOMPARE(QString::fromStdString(std::get<std::string>(result)), answer);
         else
-            QCOMPARE(QString::fromStdString(std::get<store::Date>(result).display()), answer);
+            QCOMPARE(QString::fromStdString(std::get<core::Date>(result).display()), answer);
     }
 };
 

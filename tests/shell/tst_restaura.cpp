@@ -2,11 +2,11 @@
 // "Reordenar" in the menu and on the toolbar, and the check of the data files at start.
 
 #include "GuidanceTexts.h"
+#include "core/Session.h"
 #include "shell/MainWindow.h"
 #include "shell/Modules.h"
 #include "shell/RestauraDialog.h"
 #include "shell/Startup.h"
-#include "shell/core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/QtTestMain.h"
@@ -32,7 +32,7 @@ namespace {
 const std::string kDone = "Procedimiento de reordenacion\r\nTERMINADO";
 const std::string &kPlayers = guidance::kPlayers;
 
-using Value = std::variant<std::string, double, store::Date>;
+using Value = std::variant<std::string, double, core::Date>;
 
 void append(const char *table, const std::vector<std::pair<const char *, Value>> &fields)
 {
@@ -44,13 +44,13 @@ void append(const char *table, const std::vector<std::pair<const char *, Value>>
     for (const auto &[name, value] : fields) {
         const int f = t.fieldIndex(name);
         QVERIFY2(f >= 0, name);
-        store::Status st;
+        core::Status st;
         if (auto *s = std::get_if<std::string>(&value))
             st = t.setString(f, *s);
         else if (auto *d = std::get_if<double>(&value))
             st = t.setNumber(f, *d);
         else
-            st = t.setDate(f, std::get<store::Date>(value));
+            st = t.setDate(f, std::get<core::Date>(value));
         QVERIFY2(st, st.toString().c_str());
     }
     QVERIFY(store::LOCKR(0, -1, *alias));
@@ -75,9 +75,9 @@ struct Installation
         const auto st = store::createBlankInstallation(dir.path().string(), {});
         if (!st)
             qFatal("%s", st.toString().c_str());
-        shell::Session::instance().start(
-            dir.path().string(), store::Date::fromYmd(2010, 12, 31), std::nullopt);
-        shell::Session::instance().FINORM = true;
+        core::Session::instance().start(
+            dir.path().string(), core::Date::fromYmd(2010, 12, 31), std::nullopt);
+        core::Session::instance().FINORM = true;
         shell::modules() = {};
         shell::markVersionStarted();
     }
@@ -107,7 +107,7 @@ struct Installation
         for (int meeting = 0; meeting < 2; ++meeting)
             for (int game = 0; game < 3; ++game)
                 append("Juegos",
-                       {{"FECH", store::Date::fromYmd(2010, 3, 5).addDays(7 * meeting)},
+                       {{"FECH", core::Date::fromYmd(2010, 3, 5).addDays(7 * meeting)},
                         {"JUG1", std::string(players[game % players.size()])},
                         {"JUG2", std::string(players[(game + 1) % players.size()])},
                         {"JUG3", std::string(players[(game + 2) % players.size()])},
@@ -116,7 +116,7 @@ struct Installation
                         {"IMGA", 10.0},
                         {"IMPE", 15.0}});
         append("CtasClub",
-               {{"FECH", store::Date::fromYmd(2010, 3, 5)},
+               {{"FECH", core::Date::fromYmd(2010, 3, 5)},
                 {"CONC", std::string("Cuota")},
                 {"CCON", std::string("CUO")},
                 {"INGR", 100.0}});
@@ -126,9 +126,9 @@ struct Installation
     testsupport::TempDir dir;
 };
 
-store::RebuildOptions everySupportFile()
+club::RebuildOptions everySupportFile()
 {
-    store::RebuildOptions o;
+    club::RebuildOptions o;
     o.supportFilePresent = [](const std::string &) { return true; };
     return o;
 }
@@ -256,7 +256,7 @@ private slots:
 
         ScriptedMessages messages;
         messages.expect("IN", kDone);
-        QCOMPARE(store::RESTAURAR(1, dialog, everySupportFile()), store::RebuildOutcome::Rebuilt);
+        QCOMPARE(club::RESTAURAR(1, dialog, everySupportFile()), club::RebuildOutcome::Rebuilt);
         QVERIFY(messages.done());
 
         QVERIFY(dialog.visibleAtWork);
@@ -362,10 +362,10 @@ private slots:
         window.show();
         QTRY_VERIFY(messages.done());
         QTRY_VERIFY(!window.isVisible());
-        QVERIFY(!shell::Session::instance().FINORM);
+        QVERIFY(!core::Session::instance().FINORM);
         QTest::qWait(50);
         QCOMPARE(counter.shown, 0);
-        shell::Session::instance().FINORM = true;
+        core::Session::instance().FINORM = true;
     }
 };
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <map>
 
+using core::Status;
 using store::FaultInjectingFileSystem;
 using store::File;
 using store::FileSystem;
 using store::MemoryFileSystem;
-using store::Status;
 using Fault = FaultInjectingFileSystem::Fault;
 using Operation = FaultInjectingFileSystem::Operation;
 using Mode = FileSystem::OpenMode;

@@ -13,9 +13,9 @@
 #include <functional>
 #include <thread>
 
+using core::Status;
 using store::File;
 using store::FileSystem;
-using store::Status;
 using Kind = File::LockKind;
 using Mode = FileSystem::OpenMode;
 

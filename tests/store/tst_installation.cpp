@@ -1,7 +1,7 @@
 // A blank installation as the program ships it, checked by our engine, by the admin tool's
 // verifier and by independent readers.
 
-#include "shell/core/Session.h"
+#include "core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/Process.h"
@@ -24,7 +24,7 @@ protected:
         m_folder = (m_dir.path() / "club").string();
         const auto r = testsupport::runProcess({ZARVENDO_ADMIN, "init", m_folder});
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        shell::Session::instance().setInstallationFolder(m_folder);
+        core::Session::instance().setInstallationFolder(m_folder);
     }
     void TearDown() override { CIERRA(); }
     testsupport::TempDir m_dir;

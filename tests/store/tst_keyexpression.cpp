@@ -13,7 +13,7 @@
 #include <random>
 #include <regex>
 
-using store::Date;
+using core::Date;
 using store::FieldDef;
 using store::KeyExpression;
 using store::KeyType;

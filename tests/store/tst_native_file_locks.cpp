@@ -17,9 +17,9 @@
 #include <thread>
 #include <unistd.h>
 
+using core::Status;
 using store::File;
 using store::FileSystem;
-using store::Status;
 using Kind = File::LockKind;
 
 namespace {

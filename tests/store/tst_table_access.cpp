@@ -1,7 +1,7 @@
 // The table access layer: work areas and aliases, the waiting opens and locks with their
 // messages, the fatal path, and the marker of a copy working alone.
 
-#include "shell/core/Session.h"
+#include "core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/ChildProcess.h"
@@ -30,11 +30,11 @@ std::string readFile(const std::filesystem::path &p)
 }
 
 // Captures what a child process is told, to report it through its exit status.
-class CapturedMessages : public shell::Messages
+class CapturedMessages : public core::Messages
 {
 public:
-    CapturedMessages() { shell::setMessages(this); }
-    ~CapturedMessages() override { shell::setMessages(nullptr); }
+    CapturedMessages() { core::setMessages(this); }
+    ~CapturedMessages() override { core::setMessages(nullptr); }
     bool qormsg(const std::string &,
                 const std::string &t,
                 const std::string &,
@@ -45,11 +45,11 @@ public:
     }
     void error(const std::string &t, const std::string &) override { texts.push_back(t); }
     void errsis(const std::string &t, const std::string &) override { texts.push_back(t); }
-    shell::PromptValue pregunta(const std::string &,
-                                const shell::PromptValue &v,
-                                const std::string &,
-                                const std::string &,
-                                const std::string &) override
+    core::PromptValue pregunta(const std::string &,
+                               const core::PromptValue &v,
+                               const std::string &,
+                               const std::string &,
+                               const std::string &) override
     {
         return v;
     }
@@ -68,14 +68,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(createBlankInstallation(m_dir.path().string(), {}));
-        shell::Session::instance().setInstallationFolder(m_dir.path().string());
-        shell::Session::instance().FINORM = true;
+        core::Session::instance().setInstallationFolder(m_dir.path().string());
+        core::Session::instance().FINORM = true;
     }
     void TearDown() override
     {
         CIERRA();
-        shell::Session::instance().closeMainWindow = nullptr;
-        shell::Session::instance().aliases.clear();
+        core::Session::instance().closeMainWindow = nullptr;
+        core::Session::instance().aliases.clear();
     }
     testsupport::TempDir m_dir;
     testsupport::FakeClock m_clock;
@@ -216,7 +216,7 @@ TEST_F(TableAccess, LockingWhereThereIsNoRowEndsTheSessionAndWritesNothing)
 {
     testsupport::ScriptedMessages script;
     bool windowClosed = false;
-    shell::Session::instance().closeMainWindow = [&] { windowClosed = true; };
+    core::Session::instance().closeMainWindow = [&] { windowClosed = true; };
     auto alias = ABREARCHIVO("Jugador");
     ASSERT_TRUE(alias.isOk());
     Table *t = area(*alias);
@@ -229,7 +229,7 @@ TEST_F(TableAccess, LockingWhereThereIsNoRowEndsTheSessionAndWritesNothing)
     const Status st = LOCKR(1);
     EXPECT_FALSE(st.isOk());
     EXPECT_TRUE(windowClosed);
-    EXPECT_FALSE(shell::Session::instance().FINORM);
+    EXPECT_FALSE(core::Session::instance().FINORM);
     EXPECT_FALSE(t->setString(0, "ZZZZ").isOk()); // nothing locked, nothing written
     CIERRA();
     EXPECT_EQ(readFile(m_dir / "Jugador.DBF"), before);

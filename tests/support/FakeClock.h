@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/core/Clock.h"
-#include "shell/core/Session.h"
+#include "core/Clock.h"
+#include "core/Session.h"
 
 #include <functional>
 
@@ -9,16 +9,16 @@ namespace testsupport {
 
 // A clock that moves only when a waiting loop pauses (by `step` seconds), so a five-second
 // wait takes a few hundred iterations and no real time. Installs itself in the session.
-class FakeClock : public shell::Clock
+class FakeClock : public core::Clock
 {
 public:
     explicit FakeClock(double start = 36000.0, double step = 0.25)
         : m_now(start)
         , m_step(step)
     {
-        shell::Session::instance().clock = this;
+        core::Session::instance().clock = this;
     }
-    ~FakeClock() override { shell::Session::instance().clock = nullptr; }
+    ~FakeClock() override { core::Session::instance().clock = nullptr; }
 
     double secondsSinceMidnight() override { return m_now; }
     void pause() override

@@ -23,12 +23,12 @@ void reportFailure(const std::string &what)
 
 ScriptedMessages::ScriptedMessages()
 {
-    shell::setMessages(this);
+    core::setMessages(this);
 }
 
 ScriptedMessages::~ScriptedMessages()
 {
-    shell::setMessages(nullptr);
+    core::setMessages(nullptr);
     for (const auto &e : m_expected)
         if (!(e.repeated && e.count > 0))
             reportFailure("expected message never shown: " + e.kind + " \"" + e.text + "\"");
@@ -49,7 +49,7 @@ ScriptedMessages &ScriptedMessages::expect(const std::string &kind,
 }
 
 ScriptedMessages &ScriptedMessages::expectQuestion(const std::string &question,
-                                                   shell::PromptValue answer)
+                                                   core::PromptValue answer)
 {
     Expected e;
     e.kind = "PREGUNTA";
@@ -126,11 +126,11 @@ void ScriptedMessages::errsis(const std::string &text, const std::string &)
     take("ERRSIS", text);
 }
 
-shell::PromptValue ScriptedMessages::pregunta(const std::string &question,
-                                              const shell::PromptValue &value,
-                                              const std::string &,
-                                              const std::string &,
-                                              const std::string &)
+core::PromptValue ScriptedMessages::pregunta(const std::string &question,
+                                             const core::PromptValue &value,
+                                             const std::string &,
+                                             const std::string &,
+                                             const std::string &)
 {
     const Expected *e = take("PREGUNTA", question);
     return e ? e->value : value;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/Messages.h"
+#include "core/Messages.h"
 
 #include <deque>
 #include <functional>
@@ -16,7 +16,7 @@ void reportFailure(const std::string &what);
 // Messages that a test expects, in order, with the answers to give. Anything unexpected,
 // or an expectation left unmet when the object goes, fails the test. Installs itself for
 // its lifetime.
-class ScriptedMessages : public shell::Messages
+class ScriptedMessages : public core::Messages
 {
 public:
     ScriptedMessages();
@@ -29,7 +29,7 @@ public:
                              bool answer = false,
                              std::function<void()> then = {});
     // For PREGUNTA: the value to answer.
-    ScriptedMessages &expectQuestion(const std::string &question, shell::PromptValue answer);
+    ScriptedMessages &expectQuestion(const std::string &question, core::PromptValue answer);
     // The same message accepted any number of times (at least once) before the next one.
     ScriptedMessages &expectRepeated(const std::string &kind,
                                      const std::string &text,
@@ -43,18 +43,18 @@ public:
                 const std::string &help) override;
     void error(const std::string &text, const std::string &help) override;
     void errsis(const std::string &text, const std::string &help) override;
-    shell::PromptValue pregunta(const std::string &question,
-                                const shell::PromptValue &value,
-                                const std::string &mask,
-                                const std::string &caption,
-                                const std::string &help) override;
+    core::PromptValue pregunta(const std::string &question,
+                               const core::PromptValue &value,
+                               const std::string &mask,
+                               const std::string &caption,
+                               const std::string &help) override;
 
 private:
     struct Expected
     {
         std::string kind, text;
         bool answer = false;
-        shell::PromptValue value;
+        core::PromptValue value;
         std::function<void()> then;
         bool repeated = false;
         std::function<void(int)> onRepeat;

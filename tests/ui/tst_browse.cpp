@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
-using store::Date;
+using core::Date;
 using store::Table;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/core/Session.h"
+#include "core/Session.h"
 #include "support/QtTestMain.h"
 #include "ui/Colors.h"
 #include "ui/Dialog.h"
@@ -30,7 +30,7 @@ struct Form
         number->setNumberValue(12345, "##,###");
         number->setColors(ui::kWhite, ui::kDarkGreen);
         date = dialog.addEdit(3);
-        date->setDateValue(store::Date::fromYmd(2010, 11, 29));
+        date->setDateValue(core::Date::fromYmd(2010, 11, 29));
         accept = dialog.addButton(151, "Aceptar", [this] { ++accepted; });
         cancel = dialog.addButton(
             161, "Cancelar", [this] { ++cancelled; }, ui::Dialog::Cancel);
@@ -66,7 +66,7 @@ private slots:
     void init()
     {
         ui::EditField::setColorFocus(ui::kFocusYellow);
-        shell::Session::instance().FHOY = store::Date::fromYmd(2024, 3, 15);
+        core::Session::instance().FHOY = core::Date::fromYmd(2024, 3, 15);
     }
 
     // Tabbing through a dialog: exactly one field shows the focus colour, and every field
@@ -206,14 +206,14 @@ private slots:
         struct Case
         {
             const char *typed;
-            store::Date expected;
+            core::Date expected;
         };
         // FHOY in 2024: two-digit years fall in 1974..2073.
         const Case cases[] = {
-            {"010210", store::Date::fromYmd(2010, 2, 1)},
-            {"010280", store::Date::fromYmd(1980, 2, 1)},
-            {"010273", store::Date::fromYmd(2073, 2, 1)},
-            {"01021999", store::Date::fromYmd(1999, 2, 1)},
+            {"010210", core::Date::fromYmd(2010, 2, 1)},
+            {"010280", core::Date::fromYmd(1980, 2, 1)},
+            {"010273", core::Date::fromYmd(2073, 2, 1)},
+            {"01021999", core::Date::fromYmd(1999, 2, 1)},
         };
         for (const Case &c : cases) {
             f.focus(f.date);

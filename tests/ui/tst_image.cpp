@@ -1,4 +1,4 @@
-#include "shell/core/Messages.h"
+#include "core/Messages.h"
 #include "support/QtTestMain.h"
 #include "support/TempDir.h"
 #include "ui/Image.h"
@@ -22,7 +22,7 @@ QImage corners(int width, int height)
 }
 
 // The alerts' texts hold the loader's own wording, so they are only captured here.
-struct Alerts : shell::Messages
+struct Alerts : core::Messages
 {
     QStringList shown;
     bool qormsg(const std::string &kind,
@@ -35,11 +35,11 @@ struct Alerts : shell::Messages
     }
     void error(const std::string &, const std::string &) override {}
     void errsis(const std::string &, const std::string &) override {}
-    shell::PromptValue pregunta(const std::string &,
-                                const shell::PromptValue &v,
-                                const std::string &,
-                                const std::string &,
-                                const std::string &) override
+    core::PromptValue pregunta(const std::string &,
+                               const core::PromptValue &v,
+                               const std::string &,
+                               const std::string &,
+                               const std::string &) override
     {
         return v;
     }
@@ -115,12 +115,12 @@ private slots:
         const QString file = QString::fromStdString((dir / "LogoClub.JPG").string());
         QVERIFY(corners(16, 16).save(file, "JPG"));
         Alerts alerts;
-        shell::setMessages(&alerts);
+        core::setMessages(&alerts);
         ui::Image::setLibraryName("libfreeimage-ausente");
         ui::Image image;
         const bool loaded = image.LoadImage({}, file);
         ui::Image::setLibraryName("freeimage");
-        shell::setMessages(nullptr);
+        core::setMessages(nullptr);
 
         QVERIFY(!loaded);
         QCOMPARE(image.pictureWidth(), 0);

@@ -1,6 +1,6 @@
+#include "core/Messages.h"
 #include "meeting/Capture.h"
 #include "meeting/dialogs/MeetingDialogs.h"
-#include "shell/core/Messages.h"
 #include "ui/Browse.h"
 #include "ui/BrowseModels.h"
 #include "ui/Colors.h"
@@ -36,10 +36,10 @@ QString qs(const std::string &s)
 }
 
 // Domain failures are the program's own faults: shown, and the window goes on.
-void report(const store::Status &st)
+void report(const core::Status &st)
 {
     if (!st)
-        shell::ERRSIS(st.toString());
+        core::ERRSIS(st.toString());
 }
 
 int rounded(double value)
@@ -746,11 +746,11 @@ struct Figures
 
 // ---- entry points ----------------------------------------------------------------------
 
-std::uint32_t CAPJUEGOS(std::optional<store::Date> date)
+std::uint32_t CAPJUEGOS(std::optional<core::Date> date)
 {
     auto opened = Capture::open(date);
     if (!opened) {
-        shell::ERRSIS(opened.status().toString());
+        core::ERRSIS(opened.status().toString());
         return 0;
     }
     Capture &capture = **opened;
@@ -870,9 +870,9 @@ void CAPJUECXS(Capture &capture, int row)
     const ClubListRow draft = capture.clubRowDraft(row);
     const auto &concepts = capture.concepts();
     if (concepts.empty() && row < 0) {
-        shell::ERROR("Antes de agregar renglones a las cuentas de la reunion defina al menos un "
-                     "concepto en el catalogo de conceptos",
-                     "Actu_CEJ_CCD");
+        core::ERROR("Antes de agregar renglones a las cuentas de la reunion defina al menos un "
+                    "concepto en el catalogo de conceptos",
+                    "Actu_CEJ_CCD");
         report(capture.finishClubRow(row, false, draft)); // the tax row all the same
         return;
     }

@@ -1,7 +1,7 @@
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "meeting/Catalogs.h"
 #include "meeting/dialogs/MeetingDialogs.h"
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
 #include "store/TableAccess.h"
 #include "ui/Browse.h"
 #include "ui/Colors.h"
@@ -86,9 +86,9 @@ void runList(const QString &title,
     dlg.run();
 }
 
-std::uint32_t reportFailure(const store::Status &st)
+std::uint32_t reportFailure(const core::Status &st)
 {
-    shell::ERRSIS(st.toString());
+    core::ERRSIS(st.toString());
     return 0;
 }
 
@@ -99,7 +99,7 @@ std::uint32_t reportFailure(const store::Status &st)
 std::uint32_t JUGADOREDIT(std::uint32_t recno, const std::string &initials)
 {
     PlayerEditor ed;
-    if (const store::Status st = ed.start(recno, initials); !st)
+    if (const core::Status st = ed.start(recno, initials); !st)
         return reportFailure(st);
     RecordBuffer &buf = ed.buffer();
 
@@ -191,9 +191,9 @@ void JUGADORLIST()
         reportFailure(alias.status());
         return;
     }
-    shell::Session::instance().aliases["JUGADOR"] = *alias;
+    core::Session::instance().aliases["JUGADOR"] = *alias;
     store::Table &t = *store::area(*alias);
-    if (const store::Status st = t.setOrder("STAT"); st)
+    if (const core::Status st = t.setOrder("STAT"); st)
         (void)t.goTop();
     const int stat = t.fieldIndex("STAT");
     const auto navy = [](const QVariant &, int) { return ui::kNavy; };
@@ -232,7 +232,7 @@ void JUGADORLIST()
             "Agregar un nuevo jugador",
             "Editar los datos de este jugador",
             [](std::uint32_t recno) { return JUGADOREDIT(recno); });
-    shell::Session::instance().aliases.erase("JUGADOR");
+    core::Session::instance().aliases.erase("JUGADOR");
     store::CIERRA(*alias);
 }
 
@@ -241,7 +241,7 @@ void JUGADORLIST()
 std::uint32_t CONCEPTOEDIT(std::uint32_t recno)
 {
     ConceptEditor ed;
-    if (const store::Status st = ed.start(recno); !st)
+    if (const core::Status st = ed.start(recno); !st)
         return reportFailure(st);
     RecordBuffer &buf = ed.buffer();
 
@@ -303,11 +303,11 @@ void CONCEPTOLIST()
         reportFailure(alias.status());
         return;
     }
-    shell::Session::instance().aliases["CONCEPTO"] = *alias;
+    core::Session::instance().aliases["CONCEPTO"] = *alias;
     store::Table &t = *store::area(*alias);
     const int clve = t.fieldIndex("CLVE");
     t.setFilter([clve](const store::Table &row) { return row.getString(clve) != kTaxConcept; });
-    if (const store::Status st = t.setOrder("CLVE"); st)
+    if (const core::Status st = t.setOrder("CLVE"); st)
         (void)t.goTop();
     const auto navy = [](const QVariant &, int) { return ui::kNavy; };
     runList("LISTA DE CONCEPTOS DE EGRESOS DURANTE LAS REUNIONES",
@@ -318,7 +318,7 @@ void CONCEPTOLIST()
             "Agregar un nuevo concepto",
             "Editar los datos de este concepto",
             [](std::uint32_t recno) { return CONCEPTOEDIT(recno); });
-    shell::Session::instance().aliases.erase("CONCEPTO");
+    core::Session::instance().aliases.erase("CONCEPTO");
     store::CIERRA(*alias);
 }
 

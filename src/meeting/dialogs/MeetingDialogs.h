@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Date.h"
 #include "meeting/Selection.h"
-#include "store/Date.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +28,7 @@ bool CAPJUEMICU();
 
 // The game capture window `CAP_JUE` on the meeting of `date` (the latest meeting when none).
 // Returns the row of `Juegos` selected when it closes, 0 when none.
-std::uint32_t CAPJUEGOS(std::optional<store::Date> date = {});
+std::uint32_t CAPJUEGOS(std::optional<core::Date> date = {});
 // The participant's account dialog `CTA_PART` for row `row` of capture.accounts(); stores
 // the other amounts when it closes.
 void CAPJUECXP(Capture &capture, int row);

@@ -1,6 +1,6 @@
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "meeting/dialogs/MeetingDialogs.h"
-#include "shell/core/Messages.h"
-#include "shell/core/Session.h"
 #include "ui/Browse.h"
 #include "ui/BrowseModels.h"
 #include "ui/Colors.h"
@@ -14,23 +14,23 @@ namespace meeting {
 
 std::vector<SelectionRow> PD_SELJUG(const std::string &helpTopic)
 {
-    const store::Date today = shell::Session::instance().FHOY;
-    auto proposed = proposedCutoff(today.isEmpty() ? store::Date::fromYmd(2000, 1, 1) : today);
+    const core::Date today = core::Session::instance().FHOY;
+    auto proposed = proposedCutoff(today.isEmpty() ? core::Date::fromYmd(2000, 1, 1) : today);
     if (!proposed) {
-        shell::ERRSIS(proposed.status().toString());
+        core::ERRSIS(proposed.status().toString());
         return {};
     }
-    const shell::PromptValue answer
-        = shell::PREGUNTA("Fecha de la reunion a partir de donde se extraeran los jugadores a "
-                          "considerar",
-                          *proposed,
-                          {},
-                          "Estadisticas de participantes",
-                          helpTopic);
-    const store::Date *cutoff = std::get_if<store::Date>(&answer);
+    const core::PromptValue answer
+        = core::PREGUNTA("Fecha de la reunion a partir de donde se extraeran los jugadores a "
+                         "considerar",
+                         *proposed,
+                         {},
+                         "Estadisticas de participantes",
+                         helpTopic);
+    const core::Date *cutoff = std::get_if<core::Date>(&answer);
     auto rows = selectionRows(cutoff ? *cutoff : *proposed);
     if (!rows) {
-        shell::ERRSIS(rows.status().toString());
+        core::ERRSIS(rows.status().toString());
         return {};
     }
 

@@ -1,6 +1,6 @@
+#include "core/Messages.h"
 #include "meeting/Stakes.h"
 #include "meeting/dialogs/MeetingDialogs.h"
-#include "shell/core/Messages.h"
 #include "ui/BrowseModels.h"
 #include "ui/Colors.h"
 #include "ui/Dialog.h"
@@ -39,7 +39,7 @@ bool CAPJUEMICU()
 {
     auto loaded = loadStakes();
     if (!loaded) {
-        shell::ERRSIS(loaded.status().toString());
+        core::ERRSIS(loaded.status().toString());
         return true;
     }
     Stakes stakes = *loaded;
@@ -74,7 +74,7 @@ bool CAPJUEMICU()
         const auto validate = [&dlg, &stakes, i](ui::EditField *field, bool isLoser) {
             const int amount = int(std::lround(field->numberValue()));
             if (const std::string problem = stakeProblem(amount, isLoser); !problem.empty()) {
-                shell::ERROR(problem, kHelp);
+                core::ERROR(problem, kHelp);
                 return false;
             }
             (isLoser ? stakes.losers : stakes.winners)[i] = isLoser ? std::abs(amount) : amount;
@@ -116,21 +116,21 @@ bool CAPJUEMICU()
         const int loser = std::abs(int(std::lround(e.loser->numberValue())));
         for (const auto &problem : {stakeProblem(winner, false), stakeProblem(loser, true)})
             if (!problem.empty()) {
-                shell::ERROR(problem, kHelp);
+                core::ERROR(problem, kHelp);
                 return true;
             }
         stakes.winners[i] = winner;
         stakes.losers[i] = loser;
     }
-    if (const store::Status st = saveStakes(stakes); !st) {
-        shell::ERRSIS(st.toString());
+    if (const core::Status st = saveStakes(stakes); !st) {
+        core::ERRSIS(st.toString());
         return true;
     }
-    shell::QORMSG("IN",
-                  "Abandonare el modulo de captura para que a partir de ahora entren en vigor "
-                  "las nuevas capturas o modificaciones",
-                  {},
-                  kHelp);
+    core::QORMSG("IN",
+                 "Abandonare el modulo de captura para que a partir de ahora entren en vigor "
+                 "las nuevas capturas o modificaciones",
+                 {},
+                 kHelp);
     return false;
 }
 

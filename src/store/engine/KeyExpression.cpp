@@ -21,7 +21,7 @@ constexpr int kMaxStrLength = 255;
 // Deeper trees are refused so that evaluation recursion stays shallow.
 constexpr int kMaxDepth = 200;
 constexpr std::size_t kMaxTextLength = 4096;
-// Julian Day Numbers of 0001-01-01 and 9999-12-31, the range of store::Date.
+// Julian Day Numbers of 0001-01-01 and 9999-12-31, the range of core::Date.
 constexpr std::int64_t kMinJdn = 1721426;
 constexpr std::int64_t kMaxJdn = 5373484;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Status.h"
+#include "store/CoreTypes.h"
 #include "store/format/DbfFormat.h"
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "store/Date.h"
-#include "store/Status.h"
+#include "store/CoreTypes.h"
 
 #include <cstdint>
 #include <optional>
