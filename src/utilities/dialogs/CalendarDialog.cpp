@@ -86,6 +86,7 @@ void CALENDARIO()
     model->setRowCount([&calendar] { return int(calendar.grid().rows.size()); });
     grid->setCellCursor(true);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     const auto showFields = [&calendar, date, plus, minus] {
         date->setDateValue(calendar.date());
