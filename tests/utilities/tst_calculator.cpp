@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace utilities;
 
 namespace {
@@ -14,25 +16,16 @@ namespace {
 // "<" for Backspace. Returns whether each key was handled, as "1"/"0".
 std::string type(Calculator &calculator, std::string_view typed)
 {
+    const std::map<char, int> codes = {{'.', keys::kPeriod},
+                                       {'+', keys::kPlus},
+                                       {'-', keys::kMinus},
+                                       {'*', keys::kPadMultiply},
+                                       {'/', keys::kPadDivide},
+                                       {'E', keys::kReturn},
+                                       {'<', keys::kBackspace}};
     std::string handled;
     for (char c : typed) {
-        int code = -1;
-        if (c >= '0' && c <= '9')
-            code = keys::kDigit0 + (c - '0');
-        else if (c == '.')
-            code = keys::kPeriod;
-        else if (c == '+')
-            code = keys::kPlus;
-        else if (c == '-')
-            code = keys::kMinus;
-        else if (c == '*')
-            code = keys::kPadMultiply;
-        else if (c == '/')
-            code = keys::kPadDivide;
-        else if (c == 'E')
-            code = keys::kReturn;
-        else if (c == '<')
-            code = keys::kBackspace;
+        const int code = c >= '0' && c <= '9' ? keys::kDigit0 + (c - '0') : codes.at(c);
         handled += calculator.key(code) ? '1' : '0';
     }
     return handled;

@@ -3,7 +3,7 @@
 // the state of both tools kept from one opening to the next.
 
 #include "shell/core/Session.h"
-#include "support/ModalDialogs.h"
+#include "support/DialogDriving.h"
 #include "support/QtTestMain.h"
 #include "ui/Browse.h"
 #include "ui/Dialog.h"
@@ -14,44 +14,12 @@
 #include "utilities/dialogs/UtilityDialogs.h"
 
 #include <QClipboard>
-#include <QHeaderView>
-#include <QPointer>
 
+using namespace testsupport;
 using namespace utilities;
 using store::Date;
 
 namespace {
-
-ui::Dialog *dialogOf(QWidget *w)
-{
-    return qobject_cast<ui::Dialog *>(w);
-}
-
-template<class T = QWidget>
-T *ctl(QWidget *w, int id)
-{
-    T *control = dialogOf(w)->control<T>(id);
-    if (!control)
-        qFatal("no control %d", id);
-    return control;
-}
-
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
-
-// Runs `action` on the next modal dialog and closes that dialog afterwards if the action
-// did not, so that a failed check never leaves the test waiting.
-void onNextDialog(std::function<void(QWidget *)> action)
-{
-    testsupport::onNextModal([action](QWidget *w) {
-        QPointer<QWidget> guard(w);
-        action(w);
-        if (guard && guard->isVisible())
-            qobject_cast<QDialog *>(w)->done(QDialog::Rejected);
-    });
-}
 
 // Each character typed on the keyboard, to whatever holds the focus at that moment.
 void typeKeys(const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -63,11 +31,6 @@ void typeKeys(const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModif
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(focused(), key, modifiers);
-}
-
-void click(QWidget *w, int id)
-{
-    QTest::mouseClick(ctl(w, id), Qt::LeftButton);
 }
 
 QStringList rowsOf(QWidget *w, int list)
@@ -91,19 +54,6 @@ QString fieldText(QWidget *w, int id)
 QModelIndex currentCell(QWidget *w, int list)
 {
     return ctl<ui::Browse>(w, list)->currentIndex();
-}
-
-void doubleClickRow(QWidget *w, int list, int row)
-{
-    auto *browse = ctl<ui::Browse>(w, list);
-    const QModelIndex at = browse->model()->index(row, 0);
-    static_cast<QAbstractItemView *>(browse)->scrollTo(at);
-    const QPoint centre = browse->visualRect(at).center();
-    // A list acts on a double click only over the row pressed just before.
-    QTest::mousePress(browse->viewport(), Qt::LeftButton, {}, centre);
-    QTest::mouseRelease(browse->viewport(), Qt::LeftButton, {}, centre);
-    QTest::mouseDClick(browse->viewport(), Qt::LeftButton, {}, centre);
-    QTest::mouseRelease(browse->viewport(), Qt::LeftButton, {}, centre);
 }
 
 const QStringList kFirstTape = {"Inicio",
@@ -216,7 +166,7 @@ private slots:
 
             // A double click takes a line of the tape as the entry; the operation goes on
             // with it. "Enter" twice through its button totals and starts over.
-            doubleClickRow(w, 10, 1);
+            doubleClick(w, 10, 1);
             QCOMPARE(fieldText(w, 20), QString("7.00"));
             QCOMPARE(focused(), ctl(w, 10));
             typeKeys("-2");

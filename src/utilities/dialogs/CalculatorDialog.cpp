@@ -5,7 +5,7 @@
 #include "ui/Sound.h"
 #include "utilities/Calculator.h"
 #include "utilities/Keys.h"
-#include "utilities/dialogs/KeyCodes.h"
+#include "utilities/dialogs/DeskTools.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
 #include <QClipboard>
@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace utilities {
@@ -39,10 +38,9 @@ struct KeyButton
 void CALCULADORA()
 {
     static bool open = false;
-    if (open)
+    const OpenOnce once(open);
+    if (!once.first())
         return;
-    open = true;
-    const auto closed = qScopeGuard([] { open = false; });
 
     Calculator &calculator = sessionCalculator();
     ui::Dialog dlg("Calculadora de Q.O.R.", "Util_Cac");

@@ -6,7 +6,7 @@
 #include "ui/EditField.h"
 #include "ui/Sound.h"
 #include "utilities/Calendar.h"
-#include "utilities/dialogs/KeyCodes.h"
+#include "utilities/dialogs/DeskTools.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
 #include <QDate>
@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -50,10 +49,9 @@ QColor cellColour(const YearGrid &grid, int row, int column)
 void CALENDARIO()
 {
     static bool open = false;
-    if (open)
+    const OpenOnce once(open);
+    if (!once.first())
         return;
-    open = true;
-    const auto closed = qScopeGuard([] { open = false; });
 
     Calendar &calendar = sessionCalendar();
     calendar.open(today());

@@ -1,4 +1,4 @@
-#include "utilities/dialogs/KeyCodes.h"
+#include "utilities/dialogs/DeskTools.h"
 
 #include "utilities/Keys.h"
 
