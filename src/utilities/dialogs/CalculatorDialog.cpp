@@ -1,7 +1,6 @@
 #include "ui/Browse.h"
 #include "ui/BrowseModels.h"
 #include "ui/Dialog.h"
-#include "ui/EditField.h"
 #include "ui/Sound.h"
 #include "utilities/Calculator.h"
 #include "utilities/Keys.h"
@@ -16,14 +15,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace utilities {
 
 namespace {
-
-const QString kPicture = QString::fromLatin1(kCalculatorPicture.data(), kCalculatorPicture.size());
 
 struct KeyButton
 {
@@ -58,21 +56,26 @@ void CALCULADORA()
     tape->horizontalHeader()->setStretchLastSection(true);
 
     // The entry is only shown: the keys go to the tape.
-    auto *display = dlg.addEdit(20);
-    display->setNumberValue(calculator.entry(), kPicture);
+    auto *display = new QLineEdit;
+    dlg.add(20, display);
     display->setFocusPolicy(Qt::NoFocus);
     display->setReadOnly(true);
+    display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     display->setFont(fixed);
+    const auto showEntry = [&calculator, display] {
+        display->setText(QString::fromStdString(calculator.display()));
+    };
+    showEntry();
 
     const auto toLastLine = [tape, model] {
         tape->setCurrentRow(model->rowCount() - 1);
         tape->scrollToBottom();
     };
-    const auto refresh = [&calculator, tape, display, toLastLine](std::size_t linesBefore) {
+    const auto refresh = [&calculator, tape, showEntry, toLastLine](std::size_t linesBefore) {
         tape->refresh();
         if (calculator.tape().size() != linesBefore)
             toLastLine();
-        display->setNumberValue(calculator.entry(), kPicture);
+        showEntry();
     };
     // One key for the calculator; false when it had no use for it (after the beep).
     const auto press = [&calculator, refresh](int code) {
