@@ -248,7 +248,7 @@ void MessageBox::showEvent(QShowEvent *event)
     if (QScreen *screen = this->screen())
         setGeometry(QStyle::alignedRect(
             Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
-    QTimer::singleShot(0, this, [this] { COLOCAMB(this, m_buttons.front()); });
+    QTimer::singleShot(0, this, [this] { ui::COLOCAMB(this, m_buttons.front()); });
 }
 
 // ---- Question ------------------------------------------------------------------------
@@ -310,7 +310,7 @@ Question::Question(const QString &question,
     place(accept, 92, 122, 65, 24);
 
     onStart([this, accept] {
-        COLOCAMB(this, accept);
+        ui::COLOCAMB(this, accept);
         m_field->setFocus(Qt::OtherFocusReason);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "shell/RestauraDialog.h"
+#include "utilities/dialogs/UtilityDialogs.h"
 
 namespace shell {
 
@@ -21,6 +22,8 @@ void installModules()
     m.CAPJUEMICU = [] { meeting::CAPJUEMICU(); };
     m.CONCEPTOLIST = [] { meeting::CONCEPTOLIST(); };
     m.CAPJUEGOS = [] { meeting::CAPJUEGOS(); };
+    m.CALCULADORA = [](const std::string &) { utilities::CALCULADORA(); };
+    m.CALENDARIO = [](const std::string &) { utilities::CALENDARIO(); };
 }
 
 } // namespace shell

@@ -330,11 +330,7 @@ void Dialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-} // namespace ui
-
-namespace shell {
-
-bool MSGINDLG(ui::Dialog *dialog, const QString &text)
+bool MSGINDLG(Dialog *dialog, const QString &text)
 {
     dialog->addMessageLine(text);
     return true;
@@ -347,4 +343,4 @@ void COLOCAMB(QWidget *, QWidget *control)
     QCursor::setPos(control->mapToGlobal(control->rect().center()));
 }
 
-} // namespace shell
+} // namespace ui

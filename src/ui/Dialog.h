@@ -51,7 +51,7 @@ private:
 //     dlg.addBitmapButton(161, "BCANCELAR", "Salir sin actualizar los cambios efectuados",
 //                         [&] { dlg.end(); }, ui::Dialog::Cancel);
 //     ... lay the controls out in dlg.body() ...
-//     dlg.onStart([&] { shell::MSGINDLG(&dlg); });
+//     dlg.onStart([&] { ui::MSGINDLG(&dlg); });
 //     const bool accepted = dlg.run();
 class Dialog : public QDialog
 {
@@ -151,14 +151,10 @@ private:
     bool m_cancelled = false;
 };
 
-} // namespace ui
-
-namespace shell {
-
 // The message line of a dialog: centred, dark blue, showing the status text of the focused
 // control. Returns true, so it can stand as a dialog's start-up callback.
-bool MSGINDLG(ui::Dialog *dialog, const QString &text = QStringLiteral(" "));
+bool MSGINDLG(Dialog *dialog, const QString &text = QStringLiteral(" "));
 // Rests the mouse pointer on the centre of `control` (a dialog's main button).
 void COLOCAMB(QWidget *dialog, QWidget *control);
 
-} // namespace shell
+} // namespace ui

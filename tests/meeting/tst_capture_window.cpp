@@ -10,6 +10,7 @@
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/DialogDriving.h"
 #include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 
 using namespace meeting;
+using namespace testsupport;
 using core::Date;
 
 namespace {
@@ -35,42 +37,6 @@ const QColor kGreen(0, 128, 0), kRed(128, 0, 0), kWhite(255, 255, 255), kYellow(
 
 // The capture controls, disabled on a tournament date.
 const int kCaptureControls[] = {10, 12, 14, 16, 18, 19, 20, 21, 22, 45, 53};
-
-ui::Dialog *dialogOf(QWidget *w)
-{
-    return qobject_cast<ui::Dialog *>(w);
-}
-
-template<class T = QWidget>
-T *ctl(QWidget *w, int id)
-{
-    T *control = dialogOf(w)->control<T>(id);
-    if (!control)
-        qFatal("no control %d", id);
-    return control;
-}
-
-// Runs `action` on the next modal dialog and closes that dialog afterwards if the action
-// did not, so that a failed check never leaves the test waiting.
-void onNextDialog(std::function<void(QWidget *)> action)
-{
-    testsupport::onNextModal([action](QWidget *w) {
-        QPointer<QWidget> guard(w);
-        action(w);
-        if (guard && guard->isVisible())
-            qobject_cast<QDialog *>(w)->done(QDialog::Rejected);
-    });
-}
-
-void click(QWidget *w, int id)
-{
-    QTest::mouseClick(ctl(w, id), Qt::LeftButton);
-}
-
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
 
 // Offscreen, nothing gives a window back its activation when a dialog over it closes, as a
 // window manager would; its focused control comes back with it.
@@ -135,20 +101,6 @@ QStringList rowsOf(QWidget *w, int list, int from = 0, int to = -1)
 QColor colour(QWidget *w, int list, int row, int column, int role = Qt::ForegroundRole)
 {
     return index(w, list, row, column).data(role).value<QColor>();
-}
-
-// A double click on a row of a list, where the user would click.
-void doubleClick(QWidget *w, int list, int row)
-{
-    auto *browse = ctl<ui::Browse>(w, list);
-    const QModelIndex at = browse->model()->index(row, browse->isColumnHidden(0) ? 1 : 0);
-    static_cast<QAbstractItemView *>(browse)->scrollTo(at);
-    const QPoint centre = browse->visualRect(at).center();
-    // A list acts on a double click only over the row pressed just before.
-    QTest::mousePress(browse->viewport(), Qt::LeftButton, {}, centre);
-    QTest::mouseRelease(browse->viewport(), Qt::LeftButton, {}, centre);
-    QTest::mouseDClick(browse->viewport(), Qt::LeftButton, {}, centre);
-    QTest::mouseRelease(browse->viewport(), Qt::LeftButton, {}, centre);
 }
 
 // Rows of a table, deleted ones left out, as the texts of the fields asked, in record order.

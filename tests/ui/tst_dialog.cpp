@@ -45,7 +45,7 @@ struct Sample
                            static_cast<QWidget *>(accept),
                            static_cast<QWidget *>(cancel)})
             layout->addWidget(w);
-        dialog.onStart([this] { shell::MSGINDLG(&dialog, "Conceptos"); });
+        dialog.onStart([this] { ui::MSGINDLG(&dialog, "Conceptos"); });
     }
 };
 
@@ -181,7 +181,7 @@ private slots:
         s.dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&s.dialog));
         QWidget *button = s.dialog.control(151);
-        shell::COLOCAMB(&s.dialog, button);
+        ui::COLOCAMB(&s.dialog, button);
         QCOMPARE(QCursor::pos(), button->mapToGlobal(button->rect().center()));
         s.dialog.end();
     }

@@ -85,8 +85,8 @@ std::vector<SelectionRow> PD_SELJUG(const std::string &helpTopic)
     v->addLayout(buttons);
     dlg.resize(720, 480);
     dlg.onStart([&] {
-        shell::MSGINDLG(&dlg);
-        shell::COLOCAMB(&dlg, exit);
+        ui::MSGINDLG(&dlg);
+        ui::COLOCAMB(&dlg, exit);
         list->setFocus();
     });
     dlg.run();

@@ -1,0 +1,103 @@
+// The modules installModules() wires into the main window, reached the ways a person reaches
+// them: the calculator and the calendar by their hot keys (also from inside another module's
+// window), their menu entries and their toolbar buttons.
+
+#include "core/Session.h"
+#include "shell/MainWindow.h"
+#include "shell/Modules.h"
+#include "store/Schema.h"
+#include "store/TableAccess.h"
+#include "support/ModalDialogs.h"
+#include "support/QtTestMain.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QPointer>
+
+namespace {
+
+// Notes the caption of the next modal dialog and closes it with Escape, as a person would.
+void closeNextDialog(QStringList &captions)
+{
+    testsupport::onNextModal([&captions](QWidget *w) {
+        captions << w->windowTitle();
+        QPointer<QWidget> guard(w);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (guard && guard->isVisible())
+            static_cast<QDialog *>(w)->reject();
+    });
+}
+
+} // namespace
+
+class TestModules : public QObject
+{
+    Q_OBJECT
+
+    testsupport::TempDir *m_dir = nullptr;
+
+private slots:
+    void init()
+    {
+        m_dir = new testsupport::TempDir;
+        QVERIFY(store::createBlankInstallation(m_dir->path().string(), {}));
+        core::Session::instance().start(
+            m_dir->path().string(), core::Date::fromYmd(2010, 11, 29), std::nullopt);
+        shell::installModules();
+    }
+    void cleanup()
+    {
+        shell::modules() = {};
+        store::CIERRA();
+        delete m_dir;
+    }
+
+    void calculatorAndCalendarByKeyMenuAndToolbar()
+    {
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QString calculator = "Calculadora de Q.O.R.";
+        const QString calendar = "Calendario de Q.O.R.";
+        struct Way
+        {
+            int key;
+            const char *button;
+            QString caption;
+        };
+        for (const Way &way : {Way{Qt::Key_F11, "tb_CALCULADORA", calculator},
+                               Way{Qt::Key_F12, "tb_CALENDARIO", calendar}}) {
+            QAction *entry = window.hotKeyAction(way.key);
+            auto *button = window.findChild<QAction *>(way.button);
+            QVERIFY(entry && button);
+            QVERIFY(entry->isEnabled());
+            QVERIFY(button->isEnabled());
+            QStringList captions;
+            closeNextDialog(captions);
+            QTest::keyClick(&window, Qt::Key(way.key));
+            closeNextDialog(captions);
+            entry->trigger();
+            closeNextDialog(captions);
+            button->trigger();
+            QCOMPARE(captions, QStringList({way.caption, way.caption, way.caption}));
+        }
+
+        // F12 inside the calculator opens the calendar over it.
+        QStringList captions;
+        testsupport::onNextModal([&](QWidget *w) {
+            captions << w->windowTitle();
+            closeNextDialog(captions);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+            QVERIFY(w->isVisible());
+            static_cast<QDialog *>(w)->reject();
+        });
+        QTest::keyClick(&window, Qt::Key_F11);
+        QCOMPARE(captions, QStringList({calculator, calendar}));
+    }
+};
+
+ZARVENDO_QTEST_MAIN(TestModules)
+#include "tst_modules.moc"
