@@ -1,8 +1,12 @@
 #include "resources/Pictures.h"
 
+#include "core/Messages.h"
+
 #include <FreeImage.h>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QLibrary>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -11,6 +15,48 @@
 namespace resources {
 
 namespace {
+
+QString &libraryName()
+{
+    static QString name = QStringLiteral("freeimage");
+    return name;
+}
+
+// The picture library, loaded for one call and freed after it. Every function is looked up
+// when called; one that cannot be reached shows the alert and gives nullptr.
+class PictureLibrary
+{
+public:
+    PictureLibrary()
+        : m_library(libraryName())
+    {
+        if (libraryName() == QLatin1String("freeimage"))
+            m_library.setFileNameAndVersion(libraryName(), 3);
+        if (!m_library.load()) {
+            // Debian ships the versioned file; a development machine also has the bare one.
+            m_library.setFileName(libraryName());
+            m_library.load();
+        }
+    }
+    ~PictureLibrary() { m_library.unload(); }
+
+    template<typename F>
+    F function(const char *name)
+    {
+        auto f = reinterpret_cast<F>(m_library.isLoaded() ? m_library.resolve(name) : nullptr);
+        if (!f)
+            core::QORMSG("AL",
+                         QString("Error code: %1 loading %2")
+                             .arg(m_library.errorString(), QString::fromLatin1(name))
+                             .toStdString());
+        return f;
+    }
+
+private:
+    QLibrary m_library;
+};
+
+#define PICTURE_FUNCTION(library, name) library.function<decltype(&name)>(#name)
 
 // One domino tile with its two halves' pips, centred at (cx, cy), rotated.
 void drawTile(QPainter &p, double cx, double cy, double size, double angle, int top, int bottom)
@@ -99,32 +145,87 @@ std::vector<std::uint8_t> encodeBmp(const QImage &img)
 std::vector<std::uint8_t>
 encodeJpeg(const std::uint8_t *argb, int width, int height, int bytesPerLine, int quality)
 {
-    // FreeImage stores rows bottom-up; the last flag says ours are top-down.
-    FIBITMAP *bitmap = FreeImage_ConvertFromRawBits(const_cast<BYTE *>(argb),
-                                                    width,
-                                                    height,
-                                                    bytesPerLine,
-                                                    32,
-                                                    FI_RGBA_RED_MASK,
-                                                    FI_RGBA_GREEN_MASK,
-                                                    FI_RGBA_BLUE_MASK,
-                                                    TRUE);
+    PictureLibrary library;
+    auto fromRaw = PICTURE_FUNCTION(library, FreeImage_ConvertFromRawBits);
+    auto to24 = PICTURE_FUNCTION(library, FreeImage_ConvertTo24Bits);
+    auto openMemory = PICTURE_FUNCTION(library, FreeImage_OpenMemory);
+    auto save = PICTURE_FUNCTION(library, FreeImage_SaveToMemory);
+    auto acquire = PICTURE_FUNCTION(library, FreeImage_AcquireMemory);
+    auto closeMemory = PICTURE_FUNCTION(library, FreeImage_CloseMemory);
+    auto unload = PICTURE_FUNCTION(library, FreeImage_Unload);
     std::vector<std::uint8_t> out;
+    if (!fromRaw || !to24 || !openMemory || !save || !acquire || !closeMemory || !unload)
+        return out;
+    // FreeImage stores rows bottom-up; the last flag says ours are top-down.
+    FIBITMAP *bitmap = fromRaw(const_cast<BYTE *>(argb),
+                               width,
+                               height,
+                               bytesPerLine,
+                               32,
+                               FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK,
+                               FI_RGBA_BLUE_MASK,
+                               TRUE);
     if (!bitmap)
         return out;
-    FIBITMAP *rgb = FreeImage_ConvertTo24Bits(bitmap);
-    FIMEMORY *memory = FreeImage_OpenMemory();
-    if (rgb && FreeImage_SaveToMemory(FIF_JPEG, rgb, memory, quality)) {
+    FIBITMAP *rgb = to24(bitmap);
+    FIMEMORY *memory = openMemory(nullptr, 0);
+    if (rgb && save(FIF_JPEG, rgb, memory, quality)) {
         BYTE *data = nullptr;
         DWORD size = 0;
-        FreeImage_AcquireMemory(memory, &data, &size);
+        acquire(memory, &data, &size);
         out.assign(data, data + size);
     }
-    FreeImage_CloseMemory(memory);
+    closeMemory(memory);
     if (rgb)
-        FreeImage_Unload(rgb);
-    FreeImage_Unload(bitmap);
+        unload(rgb);
+    unload(bitmap);
     return out;
+}
+
+QImage decodePictureFile(const QString &file)
+{
+    PictureLibrary library;
+    const QByteArray path = QFile::encodeName(file);
+
+    auto getFileType = PICTURE_FUNCTION(library, FreeImage_GetFileType);
+    const FREE_IMAGE_FORMAT format = getFileType ? getFileType(path.constData(), 0) : FIF_UNKNOWN;
+    auto load = PICTURE_FUNCTION(library, FreeImage_Load);
+    if (!load || format == FIF_UNKNOWN)
+        return {};
+    FIBITMAP *decoded = load(format, path.constData(), 0);
+    if (!decoded)
+        return {};
+
+    auto convert = PICTURE_FUNCTION(library, FreeImage_ConvertTo32Bits);
+    auto width = PICTURE_FUNCTION(library, FreeImage_GetWidth);
+    auto height = PICTURE_FUNCTION(library, FreeImage_GetHeight);
+    auto pitch = PICTURE_FUNCTION(library, FreeImage_GetPitch);
+    auto bits = PICTURE_FUNCTION(library, FreeImage_GetBits);
+    auto unload = PICTURE_FUNCTION(library, FreeImage_Unload);
+    QImage image;
+    FIBITMAP *rgba = convert ? convert(decoded) : nullptr;
+    if (rgba && width && height && pitch && bits) {
+        const int w = int(width(rgba)), h = int(height(rgba));
+        const unsigned stride = pitch(rgba);
+        const BYTE *pixels = bits(rgba);
+        image = QImage(w, h, QImage::Format_ARGB32);
+        // FreeImage keeps rows bottom-up, in the same BGRA byte order as ARGB32 here.
+        for (int y = 0; y < h && pixels; ++y)
+            std::memcpy(
+                image.scanLine(y), pixels + std::size_t(h - 1 - y) * stride, std::size_t(w) * 4);
+    }
+    if (unload) {
+        if (rgba)
+            unload(rgba);
+        unload(decoded);
+    }
+    return image;
+}
+
+void setPictureLibrary(const QString &name)
+{
+    libraryName() = name;
 }
 
 store::PictureFiles installationPictures()

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,68 @@ bool BORRARCH(const std::string &fileName, bool report)
         ERROR("No se pudo borrar el archivo: " + fileName + "\r\n" + "Debido al error:" + right);
     }
     return false;
+}
+
+namespace {
+
+bool isDigitPosition(char c)
+{
+    return c == '#' || c == '9';
+}
+
+} // namespace
+
+std::string formatNumber(double value, std::string_view picture)
+{
+    char buffer[64];
+    if (picture.empty()) {
+        if (value == std::floor(value) && std::fabs(value) < 1e15)
+            std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
+        else
+            std::snprintf(buffer, sizeof buffer, "%.15g", value);
+        return buffer;
+    }
+    const std::size_t point = picture.find('.');
+    const std::size_t intEnd = point == std::string_view::npos ? picture.size() : point;
+    int integer = 0, decimals = 0;
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        if (isDigitPosition(picture[i]))
+            ++(i > intEnd ? decimals : integer);
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale;
+    const bool negative = rounded < 0;
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(rounded));
+    const std::string fixed = buffer;
+    const std::size_t dot = fixed.find('.');
+    const std::string intDigits = dot == std::string::npos ? fixed : fixed.substr(0, dot);
+    const std::string decDigits = dot == std::string::npos ? std::string() : fixed.substr(dot + 1);
+    if (int(intDigits.size()) + (negative ? 1 : 0) > integer)
+        return std::string(picture.size(), '*');
+
+    std::string out(picture.size(), ' ');
+    // Decimals, left to right.
+    std::size_t d = 0;
+    for (std::size_t i = intEnd; i < picture.size(); ++i) {
+        const char c = picture[i];
+        out[i] = isDigitPosition(c) ? (d < decDigits.size() ? decDigits[d++] : '0') : c;
+    }
+    // Integer part, right to left; the sign goes just before the first digit.
+    std::ptrdiff_t next = std::ptrdiff_t(intDigits.size()) - 1;
+    bool signPending = negative;
+    for (std::ptrdiff_t i = std::ptrdiff_t(intEnd) - 1; i >= 0; --i) {
+        const char c = picture[std::size_t(i)];
+        if (isDigitPosition(c) || c == ',') {
+            if (next >= 0) {
+                out[std::size_t(i)] = isDigitPosition(c) ? intDigits[std::size_t(next--)] : ',';
+            } else if (signPending) {
+                out[std::size_t(i)] = '-';
+                signPending = false;
+            }
+        } else {
+            out[std::size_t(i)] = c;
+        }
+    }
+    return out;
 }
 
 } // namespace core

@@ -3,6 +3,7 @@
 #include "core/Date.h"
 
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -23,5 +24,11 @@ std::string NOMMES(const core::Date &date);
 // Deletes the file even when it is read-only. True when the file is gone afterwards or never
 // existed; false when it could not be deleted, after reporting it through ERROR when `report`.
 bool BORRARCH(const std::string &fileName, bool report = true);
+
+// A number through a numeric picture: "#" and "9" are digit positions (the sign takes one),
+// "," a thousands separator shown only between digits, "." the decimal point ("##,###",
+// "#,###.##"). Right-aligned in the picture's width, rounded half away from zero; asterisks
+// when the value does not fit. An empty picture gives the plain number.
+std::string formatNumber(double value, std::string_view picture);
 
 } // namespace core

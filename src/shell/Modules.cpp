@@ -1,6 +1,7 @@
 #include "shell/Modules.h"
 
 #include "meeting/dialogs/MeetingDialogs.h"
+#include "reports/dialogs/ReportDialogs.h"
 #include "shell/RestauraDialog.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
@@ -22,6 +23,8 @@ void installModules()
     m.CAPJUEMICU = [] { meeting::CAPJUEMICU(); };
     m.CONCEPTOLIST = [] { meeting::CONCEPTOLIST(); };
     m.CAPJUEGOS = [] { meeting::CAPJUEGOS(); };
+    m.ESTADGRJ = [] { reports::ESTADGRJ(); };
+    m.CTASCLUB = [] { reports::CTASCLUB(); };
     m.CALCULADORA = [](const std::string &) { utilities::CALCULADORA(); };
     m.CALENDARIO = [](const std::string &) { utilities::CALENDARIO(); };
 }

@@ -1,5 +1,7 @@
 #include "ui/Picture.h"
 
+#include "core/Helpers.h"
+
 #include <cmath>
 
 namespace ui {
@@ -47,53 +49,7 @@ bool Picture::isNumeric() const
 
 QString Picture::formatNumber(double value) const
 {
-    if (m_pattern.isEmpty())
-        return value == std::floor(value) && std::fabs(value) < 1e15
-                   ? QString::number(qint64(value))
-                   : QString::number(value, 'g', 15);
-    const double scale = std::pow(10.0, m_decimals);
-    const double rounded = std::round(value * scale) / scale;
-    const bool negative = rounded < 0;
-    const QString fixed = QString::number(std::fabs(rounded), 'f', m_decimals);
-    const qsizetype dot = fixed.indexOf('.');
-    const QString intDigits = dot < 0 ? fixed : fixed.left(dot);
-    const QString decDigits = dot < 0 ? QString() : fixed.mid(dot + 1);
-    if (intDigits.size() + (negative ? 1 : 0) > m_integer)
-        return QString(m_pattern.size(), '*');
-
-    QString out(m_pattern.size(), ' ');
-    const qsizetype point = m_pattern.indexOf('.');
-    const qsizetype intEnd = point < 0 ? m_pattern.size() : point;
-    // Decimals, left to right.
-    qsizetype d = 0;
-    for (qsizetype i = intEnd; i < m_pattern.size(); ++i) {
-        const QChar c = m_pattern[i];
-        out[i] = isDigitPosition(c) ? (d < decDigits.size() ? decDigits[d++] : QChar('0')) : c;
-    }
-    // Integer part, right to left; the sign goes just before the first digit.
-    qsizetype next = intDigits.size() - 1;
-    bool signPending = negative;
-    for (qsizetype i = intEnd - 1; i >= 0; --i) {
-        const QChar c = m_pattern[i];
-        if (isDigitPosition(c)) {
-            if (next >= 0) {
-                out[i] = intDigits[next--];
-            } else if (signPending) {
-                out[i] = '-';
-                signPending = false;
-            }
-        } else if (c == ',') {
-            if (next >= 0) {
-                out[i] = ',';
-            } else if (signPending) {
-                out[i] = '-';
-                signPending = false;
-            }
-        } else {
-            out[i] = c;
-        }
-    }
-    return out;
+    return QString::fromStdString(core::formatNumber(value, m_pattern.toStdString()));
 }
 
 QString Picture::editNumber(double value) const

@@ -1,0 +1,117 @@
+#include "core/Messages.h"
+#include "core/Session.h"
+#include "reports/dialogs/ReportDialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QToolBar>
+
+namespace reports {
+
+namespace {
+
+// The printer set up for the report. A real printer paints in its printable area, as its
+// device units go; a PDF page has no such edge, so it is painted whole.
+void setUp(QPrinter &printer, const Report &report)
+{
+    const PageSetup setup = report.setup();
+    printer.setPageSize(QPageSize(kPaper));
+    printer.setPageOrientation(setup.orientation);
+    printer.setDocName(setup.jobTitle);
+    printer.setCreator("Zarvendo " + QString::fromStdString(core::Session::instance().VERSION));
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        printer.setResolution(kPrintResolution);
+        printer.setFullPage(true);
+    }
+}
+
+void paintOn(QPrinter &printer, const Report &report)
+{
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        core::ERROR("No se pudo iniciar la impresion en " + printer.printerName().toStdString());
+        return;
+    }
+    Canvas canvas{painter, [&printer] { return printer.newPage(); }};
+    report.paint(canvas);
+    painter.end();
+}
+
+QWidget *mainWindow()
+{
+    return core::Session::instance().OWNDPRIN;
+}
+
+} // namespace
+
+bool saveAsPdf(const Report &report, QWidget *parent)
+{
+    QString name = report.setup().documentTitle.simplified();
+    name.replace(QRegularExpression("[/\\\\:*?\"<>|]"), "-");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString file = QFileDialog::getSaveFileName(
+        parent,
+        "Guardar como PDF",
+        QDir(folder).filePath((name.isEmpty() ? "Reporte" : name) + ".pdf"),
+        "Archivos PDF (*.pdf)",
+        nullptr,
+        QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty())
+        return false;
+    const QString path = file.endsWith(".pdf", Qt::CaseInsensitive) ? file : file + ".pdf";
+    if (const core::Status st = writePdf(report, path.toStdString()); !st) {
+        core::ERROR("No se pudo guardar el archivo " + path.toStdString() + ": " + st.message());
+        return false;
+    }
+    return true;
+}
+
+void preview(const Report &report)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUp(printer, report);
+    QPrintPreviewDialog dialog(&printer, mainWindow());
+    dialog.setObjectName("preview");
+    dialog.setWindowTitle("Vista previa: " + report.setup().documentTitle);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
+        // The printer dialog may have chosen another printer or a file.
+        if (p != &printer)
+            setUp(*p, report);
+        paintOn(*p, report);
+    });
+    if (auto *toolbar = dialog.findChild<QToolBar *>()) {
+        toolbar->addSeparator();
+        QAction *pdf = toolbar->addAction("Guardar como PDF");
+        pdf->setObjectName("savePdf");
+        pdf->setToolTip("Guardar estas paginas en un archivo PDF");
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&] { saveAsPdf(report, &dialog); });
+    }
+    // As large as the screen lets it, within the smallest screen the program runs on.
+    QSize size(1280, 720);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize());
+    dialog.resize(size);
+    dialog.exec();
+}
+
+bool printDirect(const Report &report)
+{
+    const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
+    if (printerInfo.isNull())
+        return saveAsPdf(report, mainWindow());
+    QPrinter printer(printerInfo, QPrinter::HighResolution);
+    setUp(printer, report);
+    paintOn(printer, report);
+    return printer.printerState() != QPrinter::Error;
+}
+
+} // namespace reports
