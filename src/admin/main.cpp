@@ -2,9 +2,11 @@
 
 #include "admin/Commands.h"
 #include "admin/Import.h"
+#include "admin/Reports.h"
 #include "resources/Pictures.h"
 #include "store/Schema.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iostream>
@@ -39,6 +41,11 @@ const char kUsage[]
       "                      points 1..3, Justina S or N (',' or ';' between fields); a\n"
       "                      refused line is reported as \"linea N: reason\" and the others\n"
       "                      are stored; exit status 0 only when no line was refused\n"
+      "  report DIR performance --players A,B,... --pdf FILE\n"
+      "                      the performance graph of those players (by their initials),\n"
+      "                      as its print preview shows it, written to the PDF file\n"
+      "  report DIR accounts --pdf FILE\n"
+      "                      the club accounts graph, written to the PDF file\n"
       "  help                this text\n";
 
 int usage(const std::string &complaint)
@@ -123,6 +130,36 @@ int main(int argc, char *argv[])
         if (args.size() != 3)
             return usage("import-games takes a folder and a CSV file");
         return admin::importGames(args[1], args[2], std::cout, std::cerr);
+    }
+    if (command == "report") {
+        if (args.size() < 3)
+            return usage("report takes a folder, a report and --pdf FILE");
+        admin::ReportOptions options;
+        options.kind = args[2];
+        const auto &kinds = admin::reportKinds();
+        if (std::find(kinds.begin(), kinds.end(), options.kind) == kinds.end())
+            return usage("unknown report \"" + options.kind + "\"");
+        for (std::size_t i = 3; i < args.size(); ++i) {
+            const std::string &a = args[i];
+            if (a == "--pdf" && i + 1 < args.size()) {
+                options.pdf = args[++i];
+            } else if (a == "--players" && i + 1 < args.size() && options.kind == "performance") {
+                std::string list = args[++i];
+                for (std::size_t from = 0; from <= list.size();) {
+                    const std::size_t comma = std::min(list.find(',', from), list.size());
+                    if (comma > from)
+                        options.players.push_back(list.substr(from, comma - from));
+                    from = comma + 1;
+                }
+            } else {
+                return usage("report " + options.kind + " does not take \"" + a + "\"");
+            }
+        }
+        if (options.pdf.empty())
+            return usage("report takes --pdf FILE");
+        if (options.kind == "performance" && options.players.empty())
+            return usage("report performance takes --players A,B,...");
+        return admin::report(args[1], options, std::cout, std::cerr);
     }
     return usage("unknown command \"" + command + "\"");
 }

@@ -179,8 +179,17 @@ void LineGraphPage::paintFrame(Page &page, const LineGraphGeometry &g) const
     const double labelX = g.leftMargin - 15;
     const double offset = m_graph.matrixMode ? 500 : 0;
     auto label = [&](double y, double value, const QColor &colour) {
-        page.text(
-            labelX, y - g.h8 / 2, text(core::formatNumber(value + offset, "#####")), f7, colour);
+        // Five characters; a larger figure (the club's balances) is shown whole, ending where
+        // the five would, rather than as asterisks.
+        std::string shown = core::formatNumber(value + offset, "#####");
+        if (shown.find('*') != std::string::npos)
+            shown = core::formatNumber(value + offset, "");
+        page.text(labelX + page.textWidth("00000", f7),
+                  y - g.h8 / 2,
+                  text(shown),
+                  f7,
+                  colour,
+                  Page::Align::Right);
     };
     if (const auto y0 = g.zeroLevel()) {
         page.box(QRectF(QPointF(g.plot.left(), g.plot.top()), QPointF(g.plot.right(), *y0 - 5)),
@@ -199,12 +208,13 @@ void LineGraphPage::paintText(Page &page, const LineGraphGeometry &g) const
 {
     const QFont f7 = reportFont(7);
     const std::size_t count = std::min(m_graph.textLines.size(), kMostTextLines);
-    for (std::size_t i = 0; i < count; ++i)
-        page.text(g.plot.left(),
-                  g.plot.top() + double(i + 1) * g.h8,
-                  text(" " + m_graph.textLines[i]),
-                  f7,
-                  kGraphGrey);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double y = g.plot.top() + double(i + 1) * g.h8;
+        // Within the plot: lines past its bottom would run over the date axis.
+        if (y + g.h8 > g.plot.bottom())
+            break;
+        page.text(g.plot.left(), y, text(" " + m_graph.textLines[i]), f7, kGraphGrey);
+    }
 }
 
 void LineGraphPage::paintAxis(Page &page, const LineGraphGeometry &g) const

@@ -57,7 +57,8 @@ struct LineGraph
     // Matrix mode: values are ratings less 500, and the axis labels add 500 back; the series
     // get labels at the right when there are two or more.
     bool matrixMode = false;
-    // Printed in grey behind the plot, the first a heading; 62 at most are printed.
+    // Printed in grey behind the plot, the first a heading; 62 at most are printed, and no
+    // more than fit above the plot's bottom.
     std::vector<std::string> textLines;
 };
 
