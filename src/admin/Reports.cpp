@@ -1,0 +1,107 @@
+#include "admin/Reports.h"
+
+#include "admin/Console.h"
+#include "core/Session.h"
+#include "meeting/Selection.h"
+#include "meeting/Text.h"
+#include "reports/Graphs.h"
+#include "reports/Report.h"
+
+#include <QDate>
+#include <QGuiApplication>
+
+#include <filesystem>
+#include <memory>
+
+namespace admin {
+
+namespace {
+
+// The painting of pages needs the fonts of a GUI application, with no display.
+std::unique_ptr<QGuiApplication> guiApplication()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "zarvendo-admin";
+    static char *argv[] = {name, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// The chosen players as the selection list has them; a complaint for initials nobody has.
+core::Result<std::vector<meeting::SelectionRow>>
+chosenPlayers(const std::vector<std::string> &initials)
+{
+    auto rows = meeting::selectionRows(core::Date());
+    if (!rows)
+        return rows.status();
+    std::vector<meeting::SelectionRow> chosen;
+    for (const std::string &typed : initials) {
+        const std::string wanted = meeting::PD_4INI(meeting::upperAscii(meeting::trimmed(typed)));
+        auto it = std::find_if(rows->begin(), rows->end(), [&](const meeting::SelectionRow &r) {
+            return r.initials == wanted;
+        });
+        if (it == rows->end())
+            return core::Status::notFound("no hay ningun jugador con las iniciales " + typed);
+        chosen.push_back(*it);
+    }
+    return chosen;
+}
+
+} // namespace
+
+const std::vector<std::string> &reportKinds()
+{
+    static const std::vector<std::string> kinds = {"performance", "accounts"};
+    return kinds;
+}
+
+int report(const std::string &folder,
+           const ReportOptions &options,
+           std::ostream &out,
+           std::ostream &err)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        err << "no folder " << folder << "\n";
+        return 1;
+    }
+    const auto app = guiApplication();
+    LineProgress progress(out);
+    LineMessages messages(out, err, progress);
+    core::Session &session = core::Session::instance();
+    session.setInstallationFolder(folder);
+    const QDate today = QDate::currentDate();
+    session.FHOY = core::Date::fromYmd(today.year(), today.month(), today.day());
+    if (auto club = reports::parameterRecord(4))
+        session.EMPRESA[0] = meeting::trimmed(*club);
+
+    core::Result<reports::LineGraph> graph = core::Status::invalidArgument("");
+    if (options.kind == "performance") {
+        auto players = chosenPlayers(options.players);
+        if (!players) {
+            err << "zarvendo-admin: " << players.status().message() << "\n";
+            return 1;
+        }
+        graph = reports::performanceGraph(*players);
+    } else {
+        graph = reports::clubAccountsGraph();
+    }
+    if (!graph) {
+        err << "zarvendo-admin: " << graph.status().toString() << "\n";
+        return 1;
+    }
+    const reports::LineGraphPage page(*graph);
+    if (const core::Status st = reports::writePdf(page, options.pdf); !st) {
+        err << "zarvendo-admin: " << st.toString() << "\n";
+        return 1;
+    }
+    if (!page.message().empty())
+        out << page.message() << "\n";
+    out << "Reporte guardado en " << options.pdf << "\n";
+    return 0;
+}
+
+} // namespace admin

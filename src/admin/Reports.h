@@ -1,0 +1,28 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace admin {
+
+// `report DIR KIND --pdf FILE`: one of the program's printed reports, as its print preview
+// shows it, written to a PDF file.
+struct ReportOptions
+{
+    // "performance" (the players' performance graph) or "accounts" (the club accounts graph).
+    std::string kind;
+    // performance: the players' initials, in any order and case.
+    std::vector<std::string> players;
+    std::string pdf;
+};
+
+// The kinds of report the command knows.
+const std::vector<std::string> &reportKinds();
+
+int report(const std::string &folder,
+           const ReportOptions &options,
+           std::ostream &out,
+           std::ostream &err);
+
+} // namespace admin
