@@ -32,9 +32,8 @@ private:
 };
 
 // The drawn operations of one kind, optionally only those of one colour.
-inline std::vector<reports::Drawn> drawn(const reports::DrawingLog &log,
-                                         reports::Drawn::Kind kind,
-                                         const QColor &colour = QColor())
+inline std::vector<reports::Drawn>
+drawn(const reports::DrawingLog &log, reports::Drawn::Kind kind, const QColor &colour = QColor())
 {
     std::vector<reports::Drawn> out;
     for (const reports::Drawn &d : log)

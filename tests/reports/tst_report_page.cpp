@@ -76,8 +76,8 @@ QRect inked(const QImage &img, const QRect &area)
 
 TEST(ReportPage, TheReportFontIsCourierNewOrItsMetricTwin)
 {
-    for (const auto &[points, bold] : {std::pair{7.0, false}, {8.0, false}, {12.0, false},
-                                       {13.0, true}, {18.0, true}}) {
+    for (const auto &[points, bold] :
+         {std::pair{7.0, false}, {8.0, false}, {12.0, false}, {13.0, true}, {18.0, true}}) {
         const QFont font = reportFont(points, bold);
         const QFontInfo info(font);
         EXPECT_TRUE(info.family() == "Courier New" || info.family() == "Liberation Mono")
@@ -94,31 +94,27 @@ TEST(ReportPage, PositionsAreTakenFromThePageEdgesInTheDevicesUnits)
 {
     DrawingLog log;
     double width = 0, height = 0, cm = 0, mm = 0, h12 = 0, w12 = 0;
-    const QImage page = onePage(Sketch(
-                                    [&](Page &p) {
-                                        width = p.width();
-                                        height = p.height();
-                                        cm = p.cmX(2.54);
-                                        mm = p.mmY(25.4);
-                                        h12 = p.textHeight(reportFont(12));
-                                        w12 = p.textWidth("MMMMMMMMMM", reportFont(12));
-                                        p.text(p.mmX(20), p.mmY(30), "MMMM", reportFont(12));
-                                        p.text(p.width() / 2,
-                                               p.mmY(60),
-                                               "MMMM",
-                                               reportFont(12),
-                                               Qt::black,
-                                               Page::Align::Centre);
-                                        p.text(p.width(),
-                                               p.mmY(90),
-                                               "MMMM",
-                                               reportFont(12),
-                                               Qt::black,
-                                               Page::Align::Right);
-                                    },
-                                    QPageLayout::Landscape),
-                                200,
-                                &log);
+    const QImage page = onePage(
+        Sketch(
+            [&](Page &p) {
+                width = p.width();
+                height = p.height();
+                cm = p.cmX(2.54);
+                mm = p.mmY(25.4);
+                h12 = p.textHeight(reportFont(12));
+                w12 = p.textWidth("MMMMMMMMMM", reportFont(12));
+                p.text(p.mmX(20), p.mmY(30), "MMMM", reportFont(12));
+                p.text(p.width() / 2,
+                       p.mmY(60),
+                       "MMMM",
+                       reportFont(12),
+                       Qt::black,
+                       Page::Align::Centre);
+                p.text(p.width(), p.mmY(90), "MMMM", reportFont(12), Qt::black, Page::Align::Right);
+            },
+            QPageLayout::Landscape),
+        200,
+        &log);
     // Letter paper, landscape, at 200 dots per inch.
     EXPECT_EQ(page.size(), QSize(2200, 1700));
     EXPECT_EQ(width, 2200);
@@ -151,18 +147,15 @@ TEST(ReportPage, PositionsAreTakenFromThePageEdgesInTheDevicesUnits)
 TEST(ReportPage, PensBoxesFillsEllipsesAndDashes)
 {
     const QColor green(38, 171, 78), red(203, 24, 24), navy(0, 0, 128), grey(200, 200, 200);
-    const QImage page = onePage(Sketch([&](Page &p) {
-                                    p.box(QRectF(100, 100, 400, 200), Page::pen(green, 5));
-                                    p.roundedBox(QRectF(600, 100, 400, 200),
-                                                 50,
-                                                 50,
-                                                 Page::pen(red, 3));
-                                    p.fill(QRectF(100, 400, 300, 100), grey);
-                                    p.ellipse(QRectF(600, 400, 200, 100), Page::pen(Qt::black, 8));
-                                    p.line({100, 700}, {1000, 700},
-                                           Page::dashedPen(navy, 3, 20, 41));
-                                }),
-                                150);
+    const QImage page
+        = onePage(Sketch([&](Page &p) {
+                      p.box(QRectF(100, 100, 400, 200), Page::pen(green, 5));
+                      p.roundedBox(QRectF(600, 100, 400, 200), 50, 50, Page::pen(red, 3));
+                      p.fill(QRectF(100, 400, 300, 100), grey);
+                      p.ellipse(QRectF(600, 400, 200, 100), Page::pen(Qt::black, 8));
+                      p.line({100, 700}, {1000, 700}, Page::dashedPen(navy, 3, 20, 41));
+                  }),
+                  150);
     // The outline's pen is centred on the edge and the inside stays white.
     EXPECT_EQ(page.pixelColor(100, 200), green);
     EXPECT_EQ(page.pixelColor(102, 200), green);
@@ -226,8 +219,8 @@ TEST(ReportPage, APictureFileIsDecodedAndScaledIntoItsBox)
     ASSERT_EQ(drawn(log, Drawn::Kind::Picture).size(), 1u);
     EXPECT_EQ(drawn(log, Drawn::Kind::Picture)[0].rect, box);
     // A file that is no picture gives nothing to draw.
-    EXPECT_TRUE(resources::decodePictureFile(QString::fromStdString((dir / "none.jpg").string()))
-                    .isNull());
+    EXPECT_TRUE(
+        resources::decodePictureFile(QString::fromStdString((dir / "none.jpg").string())).isNull());
 }
 
 TEST(ReportPage, PagesFollowOneAnotherInImagesAndInThePdf)
@@ -239,7 +232,8 @@ TEST(ReportPage, PagesFollowOneAnotherInImagesAndInThePdf)
                 ASSERT_TRUE(p.nextPage());
             }
             EXPECT_EQ(p.number(), n);
-            p.text(p.cmX(2), p.cmY(2), QString("Pagina %1 de 3: Señor Peña").arg(n), reportFont(12));
+            p.text(
+                p.cmX(2), p.cmY(2), QString("Pagina %1 de 3: Señor Peña").arg(n), reportFont(12));
         }
     });
     DrawingLog log;
