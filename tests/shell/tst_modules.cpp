@@ -9,6 +9,7 @@
 #include "store/TableAccess.h"
 #include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
+#include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
 #include <QAction>
@@ -96,6 +97,45 @@ private slots:
         });
         QTest::keyClick(&window, Qt::Key_F11);
         QCOMPARE(captions, QStringList({calculator, calendar}));
+    }
+
+    // The graphs of the "Reportes" menu and their toolbar buttons.
+    void graphsByMenuAndToolbar()
+    {
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAction *menuEntry = nullptr;
+        for (QAction *a : window.findChildren<QAction *>())
+            if (a->text() == "&Cuentas del club")
+                menuEntry = a;
+        auto *button = window.findChild<QAction *>("tb_CTAS_CLUB");
+        QVERIFY(menuEntry && button && menuEntry->isEnabled() && button->isEnabled());
+        QStringList captions;
+        for (QAction *way : {menuEntry, button}) {
+            testsupport::onNextModal([&](QWidget *w) {
+                captions << w->windowTitle();
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
+            way->trigger();
+        }
+        QCOMPARE(captions,
+                 QStringList({"Vista previa: Saldos en las Cuentas del Club",
+                              "Vista previa: Saldos en las Cuentas del Club"}));
+
+        // The performance graph starts with the player selection.
+        auto *graph = window.findChild<QAction *>("tb_GRF_DES");
+        QVERIFY(graph && graph->isEnabled());
+        testsupport::ScriptedMessages messages;
+        messages.expectQuestion(
+            "Fecha de la reunion a partir de donde se extraeran los jugadores a considerar",
+            core::Date::fromYmd(2010, 11, 1));
+        captions.clear();
+        closeNextDialog(captions);
+        graph->trigger();
+        QCOMPARE(captions, QStringList({"LISTA DE JUGADORES"}));
+        QVERIFY(messages.done());
     }
 };
 
