@@ -7,19 +7,14 @@
 // ZARVENDO_BENCH_CAPTURE_GAMES sets the club's size (default 1,000,000) for quick runs.
 
 #include "BenchSupport.h"
-#include "admin/Demo.h"
+#include "DemoClub.h"
 #include "admin/Import.h"
 #include "club/Ratings.h"
-#include "club/Rebuild.h"
 #include "core/Messages.h"
 #include "core/Session.h"
 #include "meeting/Capture.h"
-#include "store/Schema.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,60 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using benchsupport::Clock;
+using benchsupport::demoClub;
 using benchsupport::seconds;
 using benchsupport::Silent;
-
-std::uint64_t clubGames()
-{
-    const char *size = std::getenv("ZARVENDO_BENCH_CAPTURE_GAMES");
-    return size ? std::strtoull(size, nullptr, 10) : 1'000'000;
-}
-
-// The demo club, made once per run in a child process (the rebuild's memory stays there).
-std::string made;
-std::string demoClub()
-{
-    if (!made.empty())
-        return made;
-    const std::uint64_t games = clubGames();
-    const fs::path folder
-        = fs::temp_directory_path() / "zarvendo-bench" / ("demo-" + std::to_string(games));
-    if (std::getenv("ZARVENDO_BENCH_KEEP") && fs::exists(folder / "made")) {
-        made = folder.string();
-        return made;
-    }
-    fs::remove_all(folder);
-    fs::create_directories(folder.parent_path());
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        Silent silent;
-        core::setMessages(&silent);
-        if (!store::createBlankInstallation(folder.string(), {}))
-            _exit(1);
-        admin::DemoOptions options;
-        options.games = games;
-        if (!admin::fillDemoClub(folder.string(), options, {}))
-            _exit(1);
-        club::RebuildProgress quiet;
-        _exit(club::RESTAURAR(1, quiet) == club::RebuildOutcome::Rebuilt ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr,
-                     "could not make the demo club of %llu games\n",
-                     static_cast<unsigned long long>(games));
-        std::exit(1);
-    }
-    std::fprintf(stderr,
-                 "demo club of %llu games made in %.1f s\n",
-                 static_cast<unsigned long long>(games),
-                 seconds(t0, Clock::now()));
-    std::ofstream(folder / "made") << games << "\n";
-    made = folder.string();
-    return made;
-}
 
 // A fresh copy of the club to work on, removed when the benchmark ends.
 class WorkCopy
@@ -274,8 +218,6 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The club is kept only when asked for.
-    if (!made.empty() && !std::getenv("ZARVENDO_BENCH_KEEP"))
-        fs::remove_all(made);
+    benchsupport::removeDemoClubUnlessKept();
     return 0;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+// The demo club the benchmarks measure on, made with the admin tool's demo maker.
+
+#include <cstdint>
+#include <string>
+
+namespace benchsupport {
+
+// The size of the club: ZARVENDO_BENCH_CAPTURE_GAMES, default 1,000,000 games.
+std::uint64_t clubGames();
+
+// The folder of the demo club, made once per run in the system's temporary folder (in a child
+// process, so that the rebuild's memory stays there); with ZARVENDO_BENCH_KEEP set, one made
+// by an earlier run is used again. Ends the program when it cannot be made.
+std::string demoClub();
+
+// Removes the club made by this run unless ZARVENDO_BENCH_KEEP is set.
+void removeDemoClubUnlessKept();
+
+} // namespace benchsupport
