@@ -51,6 +51,26 @@ void BM_PerformanceGraphTables(benchmark::State &state)
 }
 BENCHMARK(BM_PerformanceGraphTables)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
+// The worst case of the games behind the graph: a player without games (the catch-all "XXXX")
+// makes the walk go over the whole games table.
+void BM_PerformanceGraphOfAPlayerWithoutGames(benchmark::State &state)
+{
+    benchsupport::Silent silent;
+    core::setMessages(&silent);
+    core::Session::instance().setInstallationFolder(benchsupport::demoClub());
+    meeting::SelectionRow nobody;
+    nobody.initials = "XXXX";
+    for (auto _ : state) {
+        auto graph = reports::performanceGraph({nobody});
+        if (!graph) {
+            state.SkipWithError(graph.status().toString().c_str());
+            break;
+        }
+    }
+    core::setMessages(nullptr);
+}
+BENCHMARK(BM_PerformanceGraphOfAPlayerWithoutGames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // From the tables to the PDF file, as "Guardar como PDF" does.
 void BM_PerformanceGraphPdf(benchmark::State &state)
 {

@@ -45,7 +45,15 @@ core::Status listGames(const std::set<std::string> &initials, std::vector<std::s
     std::size_t kept = 0;
     std::optional<core::Date> previous;
     STORE_RETURN_IF_ERROR(t.goBottom());
-    while (kept < kMostListedGames && !t.eof() && !t.bof()) {
+    // Players who seldom play make this a walk over much of the table: one consistent look at
+    // the index per stretch of rows instead of one per row.
+    std::optional<store::Table::ReadBatch> batch;
+    for (std::size_t read = 0; kept < kMostListedGames && !t.eof() && !t.bof(); ++read) {
+        if (read % 1024 == 0) {
+            batch.reset();
+            batch.emplace(t);
+            STORE_RETURN_IF_ERROR(batch->status());
+        }
         std::string players[4];
         bool chosen = false;
         for (int i = 0; i < 4; ++i) {
