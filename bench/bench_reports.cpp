@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -72,27 +73,33 @@ void BM_PerformanceGraphOfAPlayerWithoutGames(benchmark::State &state)
 BENCHMARK(BM_PerformanceGraphOfAPlayerWithoutGames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the tables to the PDF file, as "Guardar como PDF" does.
+void graphToPdf(benchmark::State &state,
+                const std::string &name,
+                const std::function<core::Result<reports::LineGraph>()> &gather)
+{
+    const std::string file = benchsupport::demoClub() + "-" + name + ".pdf";
+    for (auto _ : state) {
+        auto graph = gather();
+        const core::Status st
+            = graph ? reports::writePdf(reports::LineGraphPage(*graph), file) : graph.status();
+        if (!st) {
+            state.SkipWithError(st.toString().c_str());
+            return;
+        }
+    }
+    state.counters["pdf_bytes"] = double(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
+}
+
 void BM_PerformanceGraphPdf(benchmark::State &state)
 {
     benchsupport::Silent silent;
     core::setMessages(&silent);
     const auto players = twelvePlayers();
-    if (players.empty()) {
+    if (players.empty())
         state.SkipWithError("the club has fewer than 12 players");
-        return;
-    }
-    const std::string file = benchsupport::demoClub() + "-desempeno.pdf";
-    for (auto _ : state) {
-        auto graph = reports::performanceGraph(players);
-        const core::Status st
-            = graph ? reports::writePdf(reports::LineGraphPage(*graph), file) : graph.status();
-        if (!st) {
-            state.SkipWithError(st.toString().c_str());
-            break;
-        }
-    }
-    state.counters["pdf_bytes"] = double(std::filesystem::file_size(file));
-    std::filesystem::remove(file);
+    else
+        graphToPdf(state, "desempeno", [&] { return reports::performanceGraph(players); });
     core::setMessages(nullptr);
 }
 BENCHMARK(BM_PerformanceGraphPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -102,17 +109,7 @@ void BM_ClubAccountsGraphPdf(benchmark::State &state)
     benchsupport::Silent silent;
     core::setMessages(&silent);
     core::Session::instance().setInstallationFolder(benchsupport::demoClub());
-    const std::string file = benchsupport::demoClub() + "-cuentas.pdf";
-    for (auto _ : state) {
-        auto graph = reports::clubAccountsGraph();
-        const core::Status st
-            = graph ? reports::writePdf(reports::LineGraphPage(*graph), file) : graph.status();
-        if (!st) {
-            state.SkipWithError(st.toString().c_str());
-            break;
-        }
-    }
-    std::filesystem::remove(file);
+    graphToPdf(state, "cuentas", [] { return reports::clubAccountsGraph(); });
     core::setMessages(nullptr);
 }
 BENCHMARK(BM_ClubAccountsGraphPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

@@ -1,6 +1,6 @@
 #include "meeting/Selection.h"
 
-#include "store/TableAccess.h"
+#include "store/TableVisit.h"
 
 #include <algorithm>
 
@@ -14,33 +14,9 @@ std::string PD_4INI(const std::string &initials)
     return s;
 }
 
-namespace {
-
-// Opens a table for a moment and gives the caller's area back whatever happens.
-class Visit
-{
-public:
-    explicit Visit(const std::string &table)
-        : m_caller(store::currentArea())
-        , m_alias(store::ABREARCHIVO(table))
-    {}
-    ~Visit()
-    {
-        if (m_alias)
-            store::CIERRA(*m_alias, m_caller);
-    }
-    const core::Result<std::string> &alias() const { return m_alias; }
-
-private:
-    int m_caller;
-    core::Result<std::string> m_alias;
-};
-
-} // namespace
-
 core::Result<core::Date> proposedCutoff(const core::Date &today)
 {
-    Visit ratings("Ratings");
+    store::TableVisit ratings("Ratings");
     if (!ratings.alias())
         return ratings.alias().status();
     store::Table &t = *store::area(*ratings.alias());
@@ -59,7 +35,7 @@ core::Result<core::Date> proposedCutoff(const core::Date &today)
 
 core::Result<std::vector<SelectionRow>> selectionRows(const core::Date &cutoff)
 {
-    Visit jugador("Jugador");
+    store::TableVisit jugador("Jugador");
     if (!jugador.alias())
         return jugador.alias().status();
     store::Table &t = *store::area(*jugador.alias());

@@ -2,7 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Session.h"
-#include "reports/Tables.h"
+#include "store/TableVisit.h"
 
 #include <algorithm>
 #include <set>
@@ -30,7 +30,7 @@ core::Status missingField(const store::Table &t, const char *field)
 // The latest games of the players, newest first, as the lines behind the performance graph.
 core::Status listGames(const std::set<std::string> &initials, std::vector<std::string> &lines)
 {
-    OpenTable juegos("Juegos");
+    store::TableVisit juegos("Juegos");
     STORE_RETURN_IF_ERROR(juegos.status());
     store::Table &t = juegos.table();
     const int fech = t.fieldIndex("FECH"), jsdt = t.fieldIndex("JSDT");
@@ -94,7 +94,7 @@ core::Result<LineGraph> performanceGraph(std::vector<meeting::SelectionRow> play
     }
     STORE_RETURN_IF_ERROR(listGames({keys.begin(), keys.end()}, graph.textLines));
 
-    OpenTable ratings("Ratings");
+    store::TableVisit ratings("Ratings");
     STORE_RETURN_IF_ERROR(ratings.status());
     store::Table &t = ratings.table();
     const int njug = t.fieldIndex("NJUG"), fech = t.fieldIndex("FECH"), rati = t.fieldIndex("RATI");
@@ -134,7 +134,7 @@ core::Result<LineGraph> clubAccountsGraph()
 {
     LineGraph graph = headed("Saldos en las Cuentas del Club");
     graph.seriesNames = {"Saldos"};
-    OpenTable ctasClub("CtasClub");
+    store::TableVisit ctasClub("CtasClub");
     STORE_RETURN_IF_ERROR(ctasClub.status());
     store::Table &t = ctasClub.table();
     const int fech = t.fieldIndex("FECH"), conc = t.fieldIndex("CONC"), cant = t.fieldIndex("CANT"),

@@ -1,7 +1,7 @@
 #include "reports/Report.h"
 
 #include "core/Session.h"
-#include "reports/Tables.h"
+#include "store/TableVisit.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -60,7 +60,7 @@ std::vector<QImage> renderPages(const Report &report, int dpi, DrawingLog *log)
 
 core::Result<std::string> parameterRecord(int record)
 {
-    OpenTable parametr("PARAMETR");
+    store::TableVisit parametr("PARAMETR");
     STORE_RETURN_IF_ERROR(parametr.status());
     store::Table &t = parametr.table();
     const int field = t.fieldIndex("PARA");
