@@ -44,6 +44,8 @@ std::string temporaryName(const std::string &path)
 core::Result<ProfileFile> ProfileFile::read(const std::string &path)
 {
     store::FileSystem &fs = store::fileSystem();
+    if (!fs.exists(path))
+        return Status::notFound(path + " does not exist");
     auto file = fs.open(path, store::FileSystem::OpenMode::ReadOnly);
     if (!file)
         return file.status();
@@ -102,7 +104,8 @@ core::Result<ProfileFile> ProfileFile::parse(std::string_view text, const std::s
         for (const Entry &e : section.entries)
             known = known || sameName(e.key, key);
         if (!known)
-            section.entries.push_back({std::string(key), std::string(line.substr(equals + 1))});
+            section.entries.push_back(
+                {std::string(key), std::string(trimmed(line.substr(equals + 1)))});
     }
     return profile;
 }

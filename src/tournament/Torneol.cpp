@@ -77,16 +77,19 @@ int askParticipants()
                                  "10 (20 a 45 juegos en 2 mesas)\r\n"
                                  "11 (55 juegos en 2 mesas)\r\n"
                                  "12 (33 juegos en 3 mesas)";
-    int &count = definitionMemory().NUMPAR;
+    // The last number that made a tournament is offered; a refused one is offered again
+    // as it was typed.
+    int offered = definitionMemory().NUMPAR;
     for (;;) {
         const int answer
-            = askNumber(question, count, "##", "Definir No. de participantes en el torneo largo");
+            = askNumber(question, offered, "##", "Definir No. de participantes en el torneo largo");
+        offered = answer;
         if (answer == 0) {
             core::QORMSG("ST", kNothingDefined, {}, kHelp);
             return 0;
         }
         if (answer >= kFewestParticipants && answer <= kMostParticipants) {
-            count = answer;
+            definitionMemory().NUMPAR = answer;
             return answer;
         }
         core::QORMSG("AL",
