@@ -2,6 +2,7 @@
 
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "shell/RestauraDialog.h"
+#include "tournament/dialogs/TournamentDialogs.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
 namespace shell {
@@ -22,6 +23,7 @@ void installModules()
     m.CAPJUEMICU = [] { meeting::CAPJUEMICU(); };
     m.CONCEPTOLIST = [] { meeting::CONCEPTOLIST(); };
     m.CAPJUEGOS = [] { meeting::CAPJUEGOS(); };
+    m.TORNEOL = [] { tournament::TORNEOL(); };
     m.CALCULADORA = [](const std::string &) { utilities::CALCULADORA(); };
     m.CALENDARIO = [](const std::string &) { utilities::CALENDARIO(); };
 }
