@@ -7,6 +7,8 @@
 #include "TournamentData.h"
 
 #include "core/Session.h"
+#include "shell/MainWindow.h"
+#include "shell/Modules.h"
 #include "meeting/Stakes.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
@@ -22,7 +24,9 @@
 #include "ui/Dialog.h"
 #include "ui/EditField.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenuBar>
 #include <QLabel>
 #include <QScreen>
 
@@ -388,6 +392,46 @@ private slots:
                 QVERIFY2(g.find(p) != std::string::npos, g.c_str());
         }
         QVERIFY(tournament::tournamentIsOpen());
+    }
+
+    // The toolbar button "Torneo Largo" and the menu entry "&Torneo largo" enter the open
+    // tournament; the notice that it must be closed first comes once per run.
+    void toolbarAndMenuEnterTheTournament()
+    {
+        tournament::TournamentFile file;
+        file.number = "0003";
+        file.date = kToday;
+        QVERIFY(tournament::writeTournamentFile(file));
+        shell::installModules();
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *button = window.findChild<QAction *>("tb_BTORNEO");
+        QVERIFY(button && button->isEnabled());
+        QCOMPARE(button->toolTip(), QString("Torneo Largo"));
+        QAction *entry = nullptr;
+        for (QAction *menu : window.menuBar()->actions())
+            if (menu->text() == "&Torneos")
+                for (QAction *a : menu->menu()->actions())
+                    if (a->text() == "&Torneo largo")
+                        entry = a;
+        QVERIFY(entry && entry->isEnabled());
+
+        const std::string open = "El torneo No. 3 esta abierto y sus juegos ya estan "
+                                 "programados.\r\nLa captura de sus resultados aun no forma parte "
+                                 "de esta version del sistema.";
+        ScriptedMessages messages;
+        messages
+            .expect("IN",
+                    "Aun no se ha cerrado el ultimo torneo.\r\nDebes hacerlo antes de iniciar uno "
+                    "nuevo.")
+            .expect("IN", open)
+            .expect("IN", open);
+        button->trigger();
+        entry->trigger();
+        QVERIFY(messages.done());
+        shell::modules() = {};
     }
 
     // Leaving the participants' list with Escape asks about the missing participants: "No"
