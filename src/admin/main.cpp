@@ -2,10 +2,12 @@
 
 #include "admin/Commands.h"
 #include "admin/Import.h"
+#include "admin/Tournament.h"
 #include "resources/Pictures.h"
 #include "store/Schema.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -39,6 +41,12 @@ const char kUsage[]
       "                      points 1..3, Justina S or N (',' or ';' between fields); a\n"
       "                      refused line is reported as \"linea N: reason\" and the others\n"
       "                      are stored; exit status 0 only when no line was refused\n"
+      "  tournament DIR --date dd/mm/yyyy --players INI1,INI2,... [--rounds N] [--seed S]\n"
+      "                      defines and generates a long tournament of the players given\n"
+      "                      (4 to 12, in registration order) on that date, with the stakes\n"
+      "                      in force and the fees of the last tournament, no auction; the\n"
+      "                      same seed gives the same seats; exit status 0 only when the\n"
+      "                      tournament was generated\n"
       "  help                this text\n";
 
 int usage(const std::string &complaint)
@@ -123,6 +131,53 @@ int main(int argc, char *argv[])
         if (args.size() != 3)
             return usage("import-games takes a folder and a CSV file");
         return admin::importGames(args[1], args[2], std::cout, std::cerr);
+    }
+    if (command == "tournament") {
+        admin::TournamentOptions options;
+        std::string folder;
+        bool dated = false, listed = false;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const std::string &a = args[i];
+            const bool valued = i + 1 < args.size();
+            if (a == "--date" && valued) {
+                const int year = int(std::chrono::year_month_day(
+                                         std::chrono::floor<std::chrono::days>(
+                                             std::chrono::system_clock::now()))
+                                         .year());
+                const auto date = core::Date::fromDisplay(args[++i], year);
+                if (!date || date->isEmpty())
+                    return usage("--date takes a date dd/mm/yyyy");
+                options.date = *date;
+                dated = true;
+            } else if (a == "--players" && valued) {
+                const std::string &list = args[++i];
+                for (std::size_t from = 0; from <= list.size();) {
+                    const std::size_t comma = std::min(list.find(',', from), list.size());
+                    options.players.push_back(list.substr(from, comma - from));
+                    from = comma + 1;
+                }
+                listed = true;
+            } else if ((a == "--rounds" || a == "--seed") && valued) {
+                std::uint64_t value = 0;
+                const std::string &text = args[++i];
+                const auto [end, ec]
+                    = std::from_chars(text.data(), text.data() + text.size(), value);
+                if (ec != std::errc() || end != text.data() + text.size())
+                    return usage(a + " takes a whole number");
+                if (a == "--seed")
+                    options.seed = value;
+                else
+                    options.rounds = int(std::min<std::uint64_t>(value, 9));
+            } else if (folder.empty() && a.rfind("--", 0) != 0) {
+                folder = a;
+            } else {
+                return usage("tournament takes a folder, --date, --players and optionally "
+                             "--rounds and --seed");
+            }
+        }
+        if (folder.empty() || !dated || !listed)
+            return usage("tournament takes a folder, --date dd/mm/yyyy and --players");
+        return admin::defineTournament(folder, options, std::cout, std::cerr);
     }
     return usage("unknown command \"" + command + "\"");
 }
