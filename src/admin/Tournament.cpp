@@ -68,7 +68,8 @@ int defineTournament(const std::string &folder,
 
     def.startRegistration(count);
     for (int row = 0; row < count; ++row) {
-        const std::string wanted = meeting::upperAscii(meeting::trimmed(options.players[std::size_t(row)]));
+        const std::string wanted
+            = meeting::upperAscii(meeting::trimmed(options.players[std::size_t(row)]));
         int choice = -1;
         for (std::size_t i = 0; i < def.CATJUG().size() && choice < 0; ++i)
             if (meeting::trimmed(def.CATJUG()[i].initials) == wanted)

@@ -140,10 +140,10 @@ int main(int argc, char *argv[])
             const std::string &a = args[i];
             const bool valued = i + 1 < args.size();
             if (a == "--date" && valued) {
-                const int year = int(std::chrono::year_month_day(
-                                         std::chrono::floor<std::chrono::days>(
-                                             std::chrono::system_clock::now()))
-                                         .year());
+                const int year
+                    = int(std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(
+                                                          std::chrono::system_clock::now()))
+                              .year());
                 const auto date = core::Date::fromDisplay(args[++i], year);
                 if (!date || date->isEmpty())
                     return usage("--date takes a date dd/mm/yyyy");

@@ -59,26 +59,41 @@ const std::vector<std::string> kGameFields = {"FECH", "JUG1", "JUG2", "JUG3", "J
 // in another club, another seed others.
 TEST_F(AdminTournament, DefinesAndGenerates)
 {
-    ASSERT_TRUE(addTournament(4, Date::fromYmd(2023, 1, 7), 8, {{"ANA", 2}}, 100, {50, 30, 10, 10}));
-    const std::vector<std::string> args = {"--date", "15/03/2024", "--players",
-                                           "ana,BETO,carl,DORA,EDUA,FELI,GABY,HUGO", "--rounds",
-                                           "2", "--seed", "7"};
+    ASSERT_TRUE(
+        addTournament(4, Date::fromYmd(2023, 1, 7), 8, {{"ANA", 2}}, 100, {50, 30, 10, 10}));
+    const std::vector<std::string> args = {"--date",
+                                           "15/03/2024",
+                                           "--players",
+                                           "ana,BETO,carl,DORA,EDUA,FELI,GABY,HUGO",
+                                           "--rounds",
+                                           "2",
+                                           "--seed",
+                                           "7"};
     const auto r = admin(m_club, args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
               "Torneo No. 0005 del 15/03/2024: 8 participantes, 2 rondas, 28 juegos en 2 mesas");
-    EXPECT_NE(r.out.find("Inscripcion 100; premios 50/30/10 %, impuestos 10 %\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Inscripcion 100; premios 50/30/10 %, impuestos 10 %\n"),
+              std::string::npos);
     EXPECT_NE(r.out.find(" 1  ANA     526.000  Jugador ANA\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Juego 28  mesa 2  "), std::string::npos);
 
     const auto games = tableRows("Juegos", kGameFields);
     ASSERT_EQ(games.size(), 28u);
-    EXPECT_EQ(tableRows("TorneosR", {"TORN", "FECH", "INSC", "PRE1", "PRE2", "PRE3", "IMPU", "NPAR"}).back(),
-              "5|20240315|100|50|30|10|10|8");
+    EXPECT_EQ(
+        tableRows("TorneosR", {"TORN", "FECH", "INSC", "PRE1", "PRE2", "PRE3", "IMPU", "NPAR"})
+            .back(),
+        "5|20240315|100|50|30|10|10|8");
     EXPECT_EQ(tableRows("TorParti", {"TORN", "NJUG", "RATI"}),
-              (std::vector<std::string>{"4|ANA|0", "5|ANA|526", "5|BETO|480", "5|CARL|500",
-                                        "5|DORA|610", "5|EDUA|450", "5|FELI|505", "5|GABY|530",
+              (std::vector<std::string>{"4|ANA|0",
+                                        "5|ANA|526",
+                                        "5|BETO|480",
+                                        "5|CARL|500",
+                                        "5|DORA|610",
+                                        "5|EDUA|450",
+                                        "5|FELI|505",
+                                        "5|GABY|530",
                                         "5|HUGO|470"}));
     EXPECT_TRUE(tournament::tournamentIsOpen());
     EXPECT_TRUE(tournament::readTournamentFile(28));
@@ -113,7 +128,8 @@ TEST_F(AdminTournament, RefusalsWriteNothing)
          "ERROR: 3 no es un numero valido de participantes para este torneo largo. Deben ser entre "
          "4 y 12.\n"},
         {{"--date", "15/03/2024", "--players", "ANA,BETO,CARL,DORA,EDUA,FELI", "--rounds", "2"},
-         "ERROR: 2 no es un numero valido de rondas para este torneo largo. Deben ser entre 1 y 1.\n"},
+         "ERROR: 2 no es un numero valido de rondas para este torneo largo. Deben ser entre 1 y "
+         "1.\n"},
         {{"--date", "15/03/2024", "--players", "ANA,BETO,CARL,ZETA"},
          "ERROR: No existe el jugador ZETA.\n"},
         {{"--date", "15/03/2024", "--players", "ANA,BETO,ana,DORA"},
@@ -139,8 +155,8 @@ TEST_F(AdminTournament, RefusalsWriteNothing)
     for (const std::vector<std::string> &bad :
          {std::vector<std::string>{"--players", "ANA,BETO,CARL,DORA"},
           std::vector<std::string>{"--date", "31/02/2024", "--players", "ANA,BETO,CARL,DORA"},
-          std::vector<std::string>{"--date", "15/03/2024", "--players", "ANA,BETO,CARL,DORA",
-                                   "--seed", "x"}}) {
+          std::vector<std::string>{
+              "--date", "15/03/2024", "--players", "ANA,BETO,CARL,DORA", "--seed", "x"}}) {
         const auto u = admin(m_club, bad);
         EXPECT_EQ(u.exitCode, 2);
         EXPECT_NE(u.err.find("(see --help)"), std::string::npos) << u.err;

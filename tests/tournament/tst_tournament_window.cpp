@@ -7,9 +7,9 @@
 #include "TournamentData.h"
 
 #include "core/Session.h"
+#include "meeting/Stakes.h"
 #include "shell/MainWindow.h"
 #include "shell/Modules.h"
-#include "meeting/Stakes.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/DialogDriving.h"
@@ -26,8 +26,8 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QMenuBar>
 #include <QLabel>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <deque>
@@ -227,6 +227,7 @@ private slots:
             QCOMPARE(list->model()->headerData(3, Qt::Horizontal).toString(),
                      QString("Desempeño para este torneo"));
             QCOMPARE(cell(w, 2, 0), QString("3"));
+            QCOMPARE(cell(w, 2, 3), QString()); // nobody yet
             QCOMPARE(focused(), ctl(w, 10));
             QCOMPARE(list->currentRow(), 0);
             key(Qt::Key_Return);

@@ -49,6 +49,8 @@ int widthFor(const QWidget *w, int width, const QString &heading, const QString 
 // Performance: dark red below 500, dark green otherwise.
 QColor performanceColour(const QVariant &value, int)
 {
+    if (!value.isValid())
+        return {};
     return value.toDouble() < 500 ? ui::kDarkRed : ui::kDarkGreen;
 }
 
@@ -211,7 +213,10 @@ std::string registrationList(Definition &def)
              .picture = "####.###",
              .alignment = Qt::AlignRight,
              .tooltip = "Desempeño para este torneo",
-             .value = cell([](const Participant &p) { return p.performance; }),
+             // A row nobody took yet has no performance to show.
+             .value = cell([](const Participant &p) {
+                 return p.registered() ? QVariant(p.performance) : QVariant();
+             }),
              .foreground = performanceColour},
         };
     };
@@ -376,6 +381,7 @@ void TORL_PSUB(Definition &def, int row)
     };
     auto *initials = display(1, qs(p.initials));
     auto *name = display(2, qs(p.name).trimmed());
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QString(30, 'n')));
     auto *performance = display(3, ui::Picture("#,###.###").formatNumber(p.performance));
     performance->setAlignment(Qt::AlignRight);
 
