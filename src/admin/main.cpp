@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,16 @@ const char kUsage[]
       "                      same seed gives the same seats; exit status 0 only when the\n"
       "                      tournament was generated\n"
       "  help                this text\n";
+
+// A whole number given on the command line, or nullopt.
+std::optional<std::uint64_t> wholeNumber(const std::string &text)
+{
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
 
 int usage(const std::string &complaint)
 {
@@ -108,13 +119,10 @@ int main(int argc, char *argv[])
         for (std::size_t i = 1; i < args.size(); ++i) {
             const std::string &a = args[i];
             if ((a == "--games" || a == "--seed") && i + 1 < args.size()) {
-                std::uint64_t value = 0;
-                const std::string &text = args[++i];
-                const auto [end, ec]
-                    = std::from_chars(text.data(), text.data() + text.size(), value);
-                if (ec != std::errc() || end != text.data() + text.size())
+                const auto value = wholeNumber(args[++i]);
+                if (!value)
                     return usage(a + " takes a whole number");
-                (a == "--games" ? options.games : options.seed) = value;
+                (a == "--games" ? options.games : options.seed) = *value;
             } else if (folder.empty() && a.rfind("--", 0) != 0) {
                 folder = a;
             } else {
@@ -158,16 +166,13 @@ int main(int argc, char *argv[])
                 }
                 listed = true;
             } else if ((a == "--rounds" || a == "--seed") && valued) {
-                std::uint64_t value = 0;
-                const std::string &text = args[++i];
-                const auto [end, ec]
-                    = std::from_chars(text.data(), text.data() + text.size(), value);
-                if (ec != std::errc() || end != text.data() + text.size())
+                const auto value = wholeNumber(args[++i]);
+                if (!value)
                     return usage(a + " takes a whole number");
                 if (a == "--seed")
-                    options.seed = value;
+                    options.seed = *value;
                 else
-                    options.rounds = int(std::min<std::uint64_t>(value, 9));
+                    options.rounds = int(std::min<std::uint64_t>(*value, 9));
             } else if (folder.empty() && a.rfind("--", 0) != 0) {
                 folder = a;
             } else {

@@ -4,6 +4,7 @@
 // abandoned at every step without leaving a trace.
 
 #include "TournamentFixture.h"
+#include "TournamentTexts.h"
 
 #include "tournament/Schedules.h"
 #include "tournament/TournamentFile.h"
@@ -16,13 +17,6 @@ using core::Date;
 
 namespace {
 
-const std::string kDateQuestion = "Fecha en que se celebrara el torneo No.: 1 (DD/MM/AAAA)\r\n\r\n"
-                                  "Esta fecha no debe estar ocupada por otra reunion";
-const std::string kParticipantsQuestion
-    = "Cuantos jugadores participaran en el torneo?\r\n4 (3 a 9 juegos en 1 mesa)\r\n"
-      "5 (5 a 15 juegos en 1 mesa)\r\n6 (15 juegos en 1 mesa)\r\n7 (21 juegos en 1 mesa)\r\n"
-      "8 (14 a 28 juegos en 2 mesas)\r\n9 (18 a 36 juegos en 2 mesas)\r\n"
-      "10 (20 a 45 juegos en 2 mesas)\r\n11 (55 juegos en 2 mesas)\r\n12 (33 juegos en 3 mesas)";
 const std::string kFeeQuestion = "Si el torneo tendra premios en efectivo, indica el costo de "
                                  "inscripcion por participante. (Da cero de lo contrario)";
 const std::string kAuctionQuestion

@@ -5,6 +5,7 @@
 // by script; then the tables the tournament was written to.
 
 #include "TournamentData.h"
+#include "TournamentTexts.h"
 
 #include "core/Session.h"
 #include "meeting/Stakes.h"
@@ -172,16 +173,8 @@ private slots:
     void wholeDefinitionByKeys()
     {
         ScriptedMessages messages;
-        messages
-            .expectQuestion("Fecha en que se celebrara el torneo No.: 1 (DD/MM/AAAA)\r\n\r\n"
-                            "Esta fecha no debe estar ocupada por otra reunion",
-                            kToday)
-            .expectQuestion("Cuantos jugadores participaran en el torneo?\r\n4 (3 a 9 juegos en 1 "
-                            "mesa)\r\n5 (5 a 15 juegos en 1 mesa)\r\n6 (15 juegos en 1 mesa)\r\n7 "
-                            "(21 juegos en 1 mesa)\r\n8 (14 a 28 juegos en 2 mesas)\r\n9 (18 a 36 "
-                            "juegos en 2 mesas)\r\n10 (20 a 45 juegos en 2 mesas)\r\n11 (55 juegos "
-                            "en 2 mesas)\r\n12 (33 juegos en 3 mesas)",
-                            4.0)
+        messages.expectQuestion(kDateQuestion, kToday)
+            .expectQuestion(kParticipantsQuestion, 4.0)
             .expectQuestion("A cuantas rondas deseas el torneo de 4 jugadores?\r\n1 (3 juegos)\r\n"
                             "2 (6 juegos)\r\n3 (9 juegos)\r\nTodos ellos a jugar en una mesa",
                             1.0)
@@ -441,16 +434,8 @@ private slots:
     {
         const auto before = folderSnapshot(m_dir->path());
         ScriptedMessages messages;
-        messages
-            .expectQuestion("Fecha en que se celebrara el torneo No.: 1 (DD/MM/AAAA)\r\n\r\n"
-                            "Esta fecha no debe estar ocupada por otra reunion",
-                            kToday)
-            .expectQuestion("Cuantos jugadores participaran en el torneo?\r\n4 (3 a 9 juegos en 1 "
-                            "mesa)\r\n5 (5 a 15 juegos en 1 mesa)\r\n6 (15 juegos en 1 mesa)\r\n7 "
-                            "(21 juegos en 1 mesa)\r\n8 (14 a 28 juegos en 2 mesas)\r\n9 (18 a 36 "
-                            "juegos en 2 mesas)\r\n10 (20 a 45 juegos en 2 mesas)\r\n11 (55 juegos "
-                            "en 2 mesas)\r\n12 (33 juegos en 3 mesas)",
-                            6.0)
+        messages.expectQuestion(kDateQuestion, kToday)
+            .expectQuestion(kParticipantsQuestion, 6.0)
             .expect("NY",
                     "Aun te faltan 5 participantes por capturar. Deseas abandonar el torneo?",
                     false)

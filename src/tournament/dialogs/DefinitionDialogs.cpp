@@ -63,6 +63,60 @@ void styleDisplay(QLabel *label, Qt::Alignment alignment = Qt::AlignLeft)
     label->setMargin(2);
 }
 
+// A cell of the participants' list: what `get` takes from the row, nothing past its end.
+template<class Get>
+std::function<QVariant(int)> participantCell(const std::vector<Participant> &rows, Get get)
+{
+    return [&rows, get](int row) -> QVariant {
+        if (row < 0 || std::size_t(row) >= rows.size())
+            return {};
+        return get(rows[std::size_t(row)]);
+    };
+}
+
+// The columns both lists show: initials, name and performance.
+std::vector<ui::BrowseColumn>
+participantColumns(QWidget *w, const std::vector<Participant> &rows, int nameWidth)
+{
+    return {
+        {.heading = "Iniciales",
+         .width = widthFor(w, 50, "Iniciales", "WWWW"),
+         .tooltip = "Iniciales del participante",
+         .value = participantCell(rows, [](const Participant &p) { return qs(p.initials); })},
+        {.heading = "Nombre del participante",
+         .width = widthFor(w, nameWidth, "Nombre del participante", QString(22, 'n')),
+         .tooltip = "Nombre del participante",
+         .value = participantCell(rows, [](const Participant &p) { return qs(p.name).trimmed(); })},
+        {.heading = "Desempeño para este torneo",
+         .width = widthFor(w, 150, "Desempeño para este torneo", "9999.999"),
+         .picture = "####.###",
+         .alignment = Qt::AlignRight,
+         .tooltip = "Desempeño para este torneo",
+         // A row nobody took yet has no performance to show.
+         .value = participantCell(rows,
+                                  [](const Participant &p) {
+                                      return p.registered() ? QVariant(p.performance) : QVariant();
+                                  }),
+         .foreground = performanceColour},
+    };
+}
+
+// The accept button 151 and the cancel button 161 of the edit dialogs, in a row at the right.
+QHBoxLayout *acceptAndCancel(ui::Dialog &dlg, std::function<void()> accept)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(
+        dlg.addBitmapButton(151, "BACEPTAR", "Actualizar los cambios y Salir", std::move(accept)));
+    row->addWidget(dlg.addBitmapButton(
+        161,
+        "BCANCELAR",
+        "Salir sin actualizar los cambios efectuados",
+        [&dlg] { dlg.end(); },
+        ui::Dialog::Cancel));
+    return row;
+}
+
 // A list window that may be left only through its completeness check: the exit button,
 // Escape and the close box all ask it, and it stays open on "No".
 class ListWindow : public ui::Dialog
@@ -186,39 +240,16 @@ std::string registrationList(Definition &def)
 {
     const auto &rows = def.LISPAR();
     const auto columns = [&rows](QWidget *w) {
-        const auto cell = [&rows](auto get) {
-            return [&rows, get](int row) -> QVariant {
-                if (row < 0 || std::size_t(row) >= rows.size())
-                    return {};
-                return get(rows[std::size_t(row)]);
-            };
-        };
-        return std::vector<ui::BrowseColumn>{
+        std::vector<ui::BrowseColumn> columns = participantColumns(w, rows, 160);
+        columns.insert(
+            columns.begin(),
             {.heading = "No",
              .width = widthFor(w, 30, "No", "99"),
              .picture = "##",
              .alignment = Qt::AlignRight,
              .tooltip = "Orden en que se dan de alta en el torneo",
-             .value = cell([](const Participant &p) { return p.registration; })},
-            {.heading = "Iniciales",
-             .width = widthFor(w, 50, "Iniciales", "WWWW"),
-             .tooltip = "Iniciales del participante",
-             .value = cell([](const Participant &p) { return qs(p.initials); })},
-            {.heading = "Nombre del participante",
-             .width = widthFor(w, 160, "Nombre del participante", QString(22, 'n')),
-             .tooltip = "Nombre del participante",
-             .value = cell([](const Participant &p) { return qs(p.name).trimmed(); })},
-            {.heading = "Desempeño para este torneo",
-             .width = widthFor(w, 150, "Desempeño para este torneo", "9999.999"),
-             .picture = "####.###",
-             .alignment = Qt::AlignRight,
-             .tooltip = "Desempeño para este torneo",
-             // A row nobody took yet has no performance to show.
-             .value = cell([](const Participant &p) {
-                 return p.registered() ? QVariant(p.performance) : QVariant();
-             }),
-             .foreground = performanceColour},
-        };
+             .value = participantCell(rows, [](const Participant &p) { return p.registration; })});
+        return columns;
     };
     return runList(
         def,
@@ -279,27 +310,17 @@ void TORL_CP(Definition &def, int row)
     };
     new LeaveCheck(choice, validate);
 
-    auto *accept = dlg.addBitmapButton(151, "BACEPTAR", "Actualizar los cambios y Salir", [&] {
+    QHBoxLayout *buttons = acceptAndCancel(dlg, [&] {
         if (acceptable())
             dlg.end();
         else
             choice->setFocus();
     });
-    auto *cancel = dlg.addBitmapButton(
-        161,
-        "BCANCELAR",
-        "Salir sin actualizar los cambios efectuados",
-        [&dlg] { dlg.end(); },
-        ui::Dialog::Cancel);
 
     auto *form = new QFormLayout;
     form->addRow("Iniciales:", choice);
     form->addRow("Nombre:", name);
     form->addRow("Desempeño para este torneo:", shown);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(accept);
-    buttons->addWidget(cancel);
     auto *v = new QVBoxLayout(dlg.body());
     v->addLayout(form);
     v->addLayout(buttons);
@@ -317,46 +338,28 @@ std::string auctionList(Definition &def)
 {
     const auto &rows = def.LISPAR();
     const auto columns = [&rows](QWidget *w) {
-        const auto cell = [&rows](auto get) {
-            return [&rows, get](int row) -> QVariant {
-                if (row < 0 || std::size_t(row) >= rows.size())
-                    return {};
-                return get(rows[std::size_t(row)]);
-            };
-        };
-        return std::vector<ui::BrowseColumn>{
-            {.heading = "Iniciales",
-             .width = widthFor(w, 50, "Iniciales", "WWWW"),
-             .tooltip = "Iniciales del participante",
-             .value = cell([](const Participant &p) { return qs(p.initials); })},
-            {.heading = "Nombre del participante",
-             .width = widthFor(w, 170, "Nombre del participante", QString(22, 'n')),
-             .tooltip = "Nombre del participante",
-             .value = cell([](const Participant &p) { return qs(p.name).trimmed(); })},
-            {.heading = "Desempeño para este torneo",
-             .width = widthFor(w, 150, "Desempeño para este torneo", "9999.999"),
-             .picture = "####.###",
-             .alignment = Qt::AlignRight,
-             .tooltip = "Desempeño para este torneo",
-             .value = cell([](const Participant &p) { return p.performance; }),
-             .foreground = performanceColour},
+        std::vector<ui::BrowseColumn> columns = participantColumns(w, rows, 170);
+        columns.push_back(
             {.heading = "ImporteDeCompra",
              .width = widthFor(w, 100, "ImporteDeCompra", "99,999"),
              .picture = "##,###",
              .alignment = Qt::AlignRight,
              .tooltip = "Importe en el que fue subastado este participante",
-             .value = cell([](const Participant &p) { return p.price; })},
+             .value = participantCell(rows, [](const Participant &p) { return p.price; })});
+        columns.push_back(
             {.heading = "Comprador",
              .width = widthFor(w, 60, "Comprador", "WWWW"),
              .tooltip = "Iniciales del comprador de este participante",
-             .value = cell([](const Participant &p) { return qs(p.buyer); })},
+             .value = participantCell(rows, [](const Participant &p) { return qs(p.buyer); })});
+        columns.push_back(
             {.heading = "%AdquiridoPorElComprador",
              .width = widthFor(w, 140, "%AdquiridoPorElComprador", "100%"),
              .alignment = Qt::AlignRight,
              .tooltip = "Procentaje que el comprador adquiere de este participante en la subasta",
-             .value
-             = cell([](const Participant &p) { return QString("%1%").arg(p.buyerPercent, 3); })},
-        };
+             .value = participantCell(rows, [](const Participant &p) {
+                 return QString("%1%").arg(p.buyerPercent, 3);
+             })});
+        return columns;
     };
     return runList(
         def,
@@ -415,14 +418,7 @@ void TORL_PSUB(Definition &def, int row)
         return problem.empty();
     });
 
-    auto *accept = dlg.addBitmapButton(
-        151, "BACEPTAR", "Actualizar los cambios y Salir", [&dlg] { dlg.end(); });
-    auto *cancel = dlg.addBitmapButton(
-        161,
-        "BCANCELAR",
-        "Salir sin actualizar los cambios efectuados",
-        [&dlg] { dlg.end(); },
-        ui::Dialog::Cancel);
+    QHBoxLayout *buttons = acceptAndCancel(dlg, [&dlg] { dlg.end(); });
 
     auto *who = new QGroupBox("Participante subastado:");
     auto *whoForm = new QFormLayout(who);
@@ -438,10 +434,6 @@ void TORL_PSUB(Definition &def, int row)
     shareRow->addWidget(new QLabel("%"));
     shareRow->addStretch();
     purchaseForm->addRow("% de la compra:", shareRow);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(accept);
-    buttons->addWidget(cancel);
     auto *v = new QVBoxLayout(dlg.body());
     v->addWidget(who);
     v->addWidget(purchase);
