@@ -6,6 +6,7 @@
 #include "meeting/Text.h"
 #include "tournament/Definition.h"
 #include "tournament/Schedules.h"
+#include "tournament/Torneol.h"
 #include "tournament/TournamentFile.h"
 
 #include <filesystem>
@@ -85,8 +86,7 @@ int defineTournament(const std::string &folder,
     const core::Status generated = def.TORL_GJ(rounds, options.seed);
     if (!generated) {
         if (!generated.isBusy())
-            err << "zarvendo-admin: no fue posible generar el torneo; no quedo grabado nada de el: "
-                << generated.toString() << "\n";
+            core::ERRSIS(generationFailure(def, generated));
         return 1;
     }
 

@@ -151,6 +151,9 @@ public:
     core::Status TORL_GJ(int rounds, std::optional<std::uint64_t> seed = std::nullopt);
     // After TORL_GJ: the participants' initials by seat (index 0 is seat 1).
     const std::vector<std::string> &seating() const { return m_seating; }
+    // After a failed TORL_GJ: some row it wrote could not be deleted again (the disk refused
+    // even that), so the failure left part of the tournament behind.
+    bool leftRowsBehind() const { return m_leftRowsBehind; }
 
 private:
     Definition() = default;
@@ -167,6 +170,7 @@ private:
     std::vector<CatalogPlayer> m_catalog;
     std::vector<Participant> m_participants;
     std::vector<std::string> m_seating;
+    bool m_leftRowsBehind = false;
 };
 
 } // namespace tournament

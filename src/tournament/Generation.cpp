@@ -227,6 +227,7 @@ Status Definition::TORL_GJ(int rounds, std::optional<std::uint64_t> seed)
     if (!st) {
         // Nothing of a tournament that did not come whole may stay behind.
         const Status undone = undo.run();
+        m_leftRowsBehind = !undone;
         if (!undone)
             return Status::ioError(undone.file(),
                                    st.toString()

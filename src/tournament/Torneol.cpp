@@ -154,6 +154,14 @@ int askRounds(int participants)
 
 } // namespace
 
+std::string generationFailure(const Definition &def, const core::Status &status)
+{
+    if (def.leftRowsBehind())
+        return "No fue posible generar el torneo, y parte de el quedo grabada en la fecha "
+               + def.FECTOR().display() + ". Ningun torneo quedo abierto.\r\n" + status.toString();
+    return "No fue posible generar el torneo; no quedo grabado nada de el.\r\n" + status.toString();
+}
+
 void askFees(Definition &def)
 {
     constexpr char kCaption[] = "Cuotas y premios del torneo largo";
@@ -258,9 +266,7 @@ void enterOrDefine(const TournamentWindows &windows, std::optional<std::uint64_t
     if (!generated) {
         // A refusal was already explained to the user; a failure was not.
         if (!generated.isBusy())
-            core::ERRSIS("No fue posible generar el torneo; no quedo grabado nada de el.\r\n"
-                             + generated.toString(),
-                         kHelp);
+            core::ERRSIS(generationFailure(def, generated), kHelp);
         return;
     }
     const std::string number = def.NUMTOR();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Status.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,6 +31,10 @@ struct TournamentWindows
 // from `seed` when given) and its control. Abandoning at any step writes nothing.
 void enterOrDefine(const TournamentWindows &windows,
                    std::optional<std::uint64_t> seed = std::nullopt);
+
+// What the organiser is told when the generation failed (not refused): that nothing of the
+// tournament was kept, or where part of it was left when even the undoing failed.
+std::string generationFailure(const Definition &def, const core::Status &status);
 
 // The questions of the fees and prizes, until the percentages pass their checks (a fee of
 // 0 asks no percentage). Part of enterOrDefine; here for the tests.

@@ -9,6 +9,7 @@
 #include "support/Process.h"
 #include "tournament/ProfileFile.h"
 #include "tournament/Schedules.h"
+#include "tournament/Torneol.h"
 #include "tournament/TournamentFile.h"
 
 #include <algorithm>
@@ -345,4 +346,39 @@ TEST_F(Generation, FailureHalfWayLeavesNoHalfTournament)
     }
     EXPECT_GT(none, 0);
     std::cout << "failures: " << none << " left nothing, " << whole << " gave a whole tournament\n";
+}
+
+// A crash half way (from one write on the disk takes nothing more) cannot be undone: the
+// organiser is told that part of the tournament stayed on the date, and no tournament is
+// open. A failure that could be undone says that nothing was kept.
+TEST_F(Generation, FailureThatCannotBeUndoneIsToldAsSuch)
+{
+    store::FaultInjectingFileSystem faults(store::FileSystem::native());
+    store::setFileSystem(&faults);
+    auto def = defined(4);
+    ASSERT_TRUE(def);
+    faults.inject({.operation = Operation::Write, .nth = 6, .crash = true});
+    const core::Status st = def->TORL_GJ(1, 9);
+    ASSERT_FALSE(st);
+    EXPECT_TRUE(def->leftRowsBehind());
+    EXPECT_EQ(generationFailure(*def, st).substr(0, 116),
+              "No fue posible generar el torneo, y parte de el quedo grabada en la fecha "
+              "23/03/2024. Ningun torneo quedo abierto.\r\n");
+    def.reset();
+    faults.clearFault();
+    store::setFileSystem(nullptr);
+    EXPECT_FALSE(tournamentIsOpen());
+
+    TempDir club;
+    ASSERT_NO_FATAL_FAILURE(makeClub(club));
+    store::setFileSystem(&faults);
+    def = defined(4);
+    ASSERT_TRUE(def);
+    faults.inject({.operation = Operation::Write, .nth = 6});
+    const core::Status plain = def->TORL_GJ(1, 9);
+    ASSERT_FALSE(plain);
+    EXPECT_FALSE(def->leftRowsBehind());
+    EXPECT_EQ(generationFailure(*def, plain),
+              "No fue posible generar el torneo; no quedo grabado nada de el.\r\n"
+                  + plain.toString());
 }
