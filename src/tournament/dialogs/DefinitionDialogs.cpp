@@ -84,7 +84,7 @@ participantColumns(QWidget *w, const std::vector<Participant> &rows, int nameWid
          .tooltip = "Iniciales del participante",
          .value = participantCell(rows, [](const Participant &p) { return qs(p.initials); })},
         {.heading = "Nombre del participante",
-         .width = widthFor(w, nameWidth, "Nombre del participante", QString(22, 'n')),
+         .width = widthFor(w, nameWidth, "Nombre del participante", QString(26, 'n')),
          .tooltip = "Nombre del participante",
          .value = participantCell(rows, [](const Participant &p) { return qs(p.name).trimmed(); })},
         {.heading = "Desempeño para este torneo",
