@@ -3,13 +3,16 @@
 #include "admin/Commands.h"
 #include "admin/Import.h"
 #include "admin/Reports.h"
+#include "admin/Tournament.h"
 #include "resources/Pictures.h"
 #include "store/Schema.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +49,35 @@ const char kUsage[]
       "                      as its print preview shows it, written to the PDF file\n"
       "  report DIR accounts --pdf FILE\n"
       "                      the club accounts graph, written to the PDF file\n"
+      "  tournament DIR --date dd/mm/yyyy --players INI1,INI2,... [--rounds N] [--seed S]\n"
+      "                      defines and generates a long tournament of the players given\n"
+      "                      (4 to 12, in registration order) on that date, with the stakes\n"
+      "                      in force and the fees of the last tournament, no auction; the\n"
+      "                      same seed gives the same seats; exit status 0 only when the\n"
+      "                      tournament was generated\n"
       "  help                this text\n";
+
+// A whole number given on the command line, or nullopt.
+std::optional<std::uint64_t> wholeNumber(const std::string &text)
+{
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The items of a comma-separated list, empty ones included.
+std::vector<std::string> commaList(const std::string &list)
+{
+    std::vector<std::string> items;
+    for (std::size_t from = 0; from <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        items.push_back(list.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return items;
+}
 
 int usage(const std::string &complaint)
 {
@@ -107,13 +138,10 @@ int main(int argc, char *argv[])
         for (std::size_t i = 1; i < args.size(); ++i) {
             const std::string &a = args[i];
             if ((a == "--games" || a == "--seed") && i + 1 < args.size()) {
-                std::uint64_t value = 0;
-                const std::string &text = args[++i];
-                const auto [end, ec]
-                    = std::from_chars(text.data(), text.data() + text.size(), value);
-                if (ec != std::errc() || end != text.data() + text.size())
+                const auto value = wholeNumber(args[++i]);
+                if (!value)
                     return usage(a + " takes a whole number");
-                (a == "--games" ? options.games : options.seed) = value;
+                (a == "--games" ? options.games : options.seed) = *value;
             } else if (folder.empty() && a.rfind("--", 0) != 0) {
                 folder = a;
             } else {
@@ -144,13 +172,9 @@ int main(int argc, char *argv[])
             if (a == "--pdf" && i + 1 < args.size()) {
                 options.pdf = args[++i];
             } else if (a == "--players" && i + 1 < args.size() && options.kind == "performance") {
-                std::string list = args[++i];
-                for (std::size_t from = 0; from <= list.size();) {
-                    const std::size_t comma = std::min(list.find(',', from), list.size());
-                    if (comma > from)
-                        options.players.push_back(list.substr(from, comma - from));
-                    from = comma + 1;
-                }
+                for (std::string &initials : commaList(args[++i]))
+                    if (!initials.empty())
+                        options.players.push_back(std::move(initials));
             } else {
                 return usage("report " + options.kind + " does not take \"" + a + "\"");
             }
@@ -160,6 +184,45 @@ int main(int argc, char *argv[])
         if (options.kind == "performance" && options.players.empty())
             return usage("report performance takes --players A,B,...");
         return admin::report(args[1], options, std::cout, std::cerr);
+    }
+    if (command == "tournament") {
+        admin::TournamentOptions options;
+        std::string folder;
+        bool dated = false, listed = false;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const std::string &a = args[i];
+            const bool valued = i + 1 < args.size();
+            if (a == "--date" && valued) {
+                const int year
+                    = int(std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(
+                                                          std::chrono::system_clock::now()))
+                              .year());
+                const auto date = core::Date::fromDisplay(args[++i], year);
+                if (!date || date->isEmpty())
+                    return usage("--date takes a date dd/mm/yyyy");
+                options.date = *date;
+                dated = true;
+            } else if (a == "--players" && valued) {
+                options.players = commaList(args[++i]);
+                listed = true;
+            } else if ((a == "--rounds" || a == "--seed") && valued) {
+                const auto value = wholeNumber(args[++i]);
+                if (!value)
+                    return usage(a + " takes a whole number");
+                if (a == "--seed")
+                    options.seed = *value;
+                else
+                    options.rounds = int(std::min<std::uint64_t>(*value, 9));
+            } else if (folder.empty() && a.rfind("--", 0) != 0) {
+                folder = a;
+            } else {
+                return usage("tournament takes a folder, --date, --players and optionally "
+                             "--rounds and --seed");
+            }
+        }
+        if (folder.empty() || !dated || !listed)
+            return usage("tournament takes a folder, --date dd/mm/yyyy and --players");
+        return admin::defineTournament(folder, options, std::cout, std::cerr);
     }
     return usage("unknown command \"" + command + "\"");
 }

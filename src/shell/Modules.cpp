@@ -3,6 +3,7 @@
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "shell/RestauraDialog.h"
+#include "tournament/dialogs/TournamentDialogs.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
 namespace shell {
@@ -25,6 +26,7 @@ void installModules()
     m.CAPJUEGOS = [] { meeting::CAPJUEGOS(); };
     m.ESTADGRJ = [] { reports::ESTADGRJ(); };
     m.CTASCLUB = [] { reports::CTASCLUB(); };
+    m.TORNEOL = [] { tournament::TORNEOL(); };
     m.CALCULADORA = [](const std::string &) { utilities::CALCULADORA(); };
     m.CALENDARIO = [](const std::string &) { utilities::CALENDARIO(); };
 }

@@ -57,8 +57,9 @@ void nameTheFile(const std::string &path)
 {
     onNextModal([path](QWidget *w) {
         QVERIFY(qobject_cast<QFileDialog *>(w));
+        // The dialog gives its name field the focus once it is shown, which may be a moment later.
+        QTRY_VERIFY(QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()));
         QWidget *field = QApplication::focusWidget();
-        QVERIFY(field && w->isAncestorOf(field));
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, QString::fromStdString(path));
         QTest::keyClick(field, Qt::Key_Return);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/Date.h"
+#include "core/Status.h"
+#include "meeting/Stakes.h"
+
+#include <string>
+#include <vector>
+
+namespace tournament {
+
+// "Torneo.INI" in the installation folder: it exists exactly while a long tournament is open,
+// and holds its number, date, stakes and the tantos of each game.
+//
+//     [TORNEO]       Num=0007, Fec=15/03/2024
+//     [CUOTAS]       GA1, PE1, GA2, PE2, GA3, PE3: what each winner collects and each loser
+//                    pays for a game of 1, 2, 3 points
+//     [TANTOSxJUEGO] GanJgo001, PerJgo001, ...: tantos of the winning and the losing pair
+inline constexpr char kTournamentFileName[] = "Torneo.INI";
+
+struct GameTantos
+{
+    int winners = 0;
+    int losers = 0;
+    friend bool operator==(const GameTantos &, const GameTantos &) = default;
+};
+
+struct TournamentFile
+{
+    std::string number; // four digits, "0007"
+    core::Date date;
+    meeting::Stakes stakes;
+    std::vector<GameTantos> tantos; // per game, in schedule order
+};
+
+// The file's path in the installation folder (found without regard to case).
+std::string tournamentFilePath();
+// Whether a long tournament is open: the file exists.
+bool tournamentIsOpen();
+
+// Writes the whole file, replacing any earlier one in one step (ProfileFile::write).
+core::Status writeTournamentFile(const TournamentFile &file);
+
+// The number of the open tournament. NotFound when no tournament is open; Corruption
+// naming the file when it is damaged or has no four-digit number.
+core::Result<std::string> readTournamentNumber();
+
+// The whole file, with the tantos of `games` games. Every key must be there and hold a
+// whole number (the date may be missing: it is never used), so that a damaged or cut-short
+// file is reported (Corruption naming the file and the key) instead of read as zeros.
+core::Result<TournamentFile> readTournamentFile(int games);
+
+// A sentence for the organiser about a file that cannot be used: names the file and what
+// is wrong with it.
+std::string tournamentFileProblem(const core::Status &status);
+
+} // namespace tournament
