@@ -301,8 +301,15 @@ void EditField::focusInEvent(QFocusEvent *event)
     qApp->installEventFilter(this);
     showValue();
     highlight(true);
-    deselect();
-    setCursorPosition(std::min(m_caret, int(text().size())));
+    // Reached from the keyboard, the field is typed over; reached otherwise (a click, the
+    // program), the caret goes where editing last was.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        selectAll();
+    } else {
+        deselect();
+        setCursorPosition(std::min(m_caret, int(text().size())));
+    }
     m_freshStart = m_kind != Kind::Text;
     m_textAtFocus = text();
 }
@@ -357,6 +364,9 @@ bool EditField::approveLeave(QWidget *target)
         ok = m_valid();
     }
     m_inCheck = false;
+    // A refused value keeps the focus, selected, so that what is typed next replaces it.
+    if (!ok)
+        selectAll();
     return ok;
 }
 
@@ -455,6 +465,14 @@ void EditField::keyPressEvent(QKeyEvent *event)
     if (m_kind == Kind::Text && printable && !hasSelectedText() && cursorPosition() < text().size())
         setSelection(cursorPosition(), 1);
     QLineEdit::keyPressEvent(event);
+}
+
+void EditField::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    // An empty date is typed from its first position, wherever it was clicked.
+    if (m_kind == Kind::Date && QString(displayText()).remove(' ').remove('/').isEmpty())
+        setCursorPosition(0);
 }
 
 void EditField::onTextEdited()

@@ -16,10 +16,14 @@ namespace ui {
 // Every single-line field of the program: a text, a number or a date, edited through a
 // picture. While it holds the focus it is painted with the shared focus colour; a number
 // loses its thousands separators while edited; a date is typed and shown dd/mm/yyyy.
+// Reached with Tab, Shift+Tab, Enter, Up or Down, its text is selected, so that what is
+// typed replaces it; reached by a click or by the program, the caret goes where editing
+// last was (an empty date: its first position).
 //
 // Leaving the field (Tab, Enter, Up, Down, a click elsewhere, filling its last position)
 // takes the typed text into the value and runs the validation callback, every time, changed
-// or not; a false result keeps the focus. An invalid date beeps and keeps the focus. Leaving
+// or not; a false result keeps the focus, with the text selected. An invalid date beeps and
+// keeps the focus. Leaving
 // towards a cancel-type control (setCancelType) runs no validation. Escape is left to the
 // dialog, which closes.
 // Threading: the user-interface thread only.
@@ -88,6 +92,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "shell/core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/Keyboard.h"
 #include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 
 using namespace meeting;
+using namespace testsupport;
 using store::Date;
 
 namespace {
@@ -67,11 +69,6 @@ void click(QWidget *w, int id)
     QTest::mouseClick(ctl(w, id), Qt::LeftButton);
 }
 
-QWidget *focused()
-{
-    return QApplication::focusWidget();
-}
-
 // Offscreen, nothing gives a window back its activation when a dialog over it closes, as a
 // window manager would; its focused control comes back with it.
 void backTo(QWidget *w)
@@ -80,14 +77,12 @@ void backTo(QWidget *w)
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
-// Types `text` into field `id` over what it holds and leaves it with Tab.
+// Reaches field `id` with Tab or Shift+Tab, types `text` over what it holds and leaves it
+// (with Tab, unless it filled up and moved on by itself).
 void type(QWidget *w, int id, const QString &text)
 {
-    auto *f = ctl<ui::EditField>(w, id);
-    f->setFocus();
-    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(f, text);
-    QTest::keyClick(f, Qt::Key_Tab);
+    reach(ctl(w, id));
+    fill(text);
 }
 
 // The four players of a game, then its points (and Justina when asked), then "Aceptar".
@@ -264,17 +259,17 @@ private slots:
             QCOMPARE(text(w, 23), QString("Reunion:"));
             QCOMPARE(rowsOf(w, 26), QStringList({"||||||"}));
             QCOMPARE(rowsOf(w, 25), QStringList({"5|PEPE|Pepe Mora"}));
-            QCOMPARE(focused(), ctl(w, 10));
-            QCOMPARE(dialogOf(w)->messageLine()->text(), QString("Iniciales del 1er Ganador"));
+            // A meeting is typed from its date: the window starts there.
+            QCOMPARE(focused(), ctl(w, 1));
+            QCOMPARE(dialogOf(w)->messageLine()->text(), QString("Fecha de la Reunion"));
 
-            // The date typed: that meeting (still empty) is shown.
-            auto *date = ctl<ui::EditField>(w, 1);
-            date->setFocus();
-            date->setCursorPosition(0);
-            QTest::keyClicks(date, "03122010");
-            QTest::keyClick(date, Qt::Key_Tab);
+            // The date typed to its end moves on by itself, to the game of that meeting
+            // (still empty).
+            typeKeys("03122010");
             QCOMPARE(text(w, 1), QString("03/12/2010"));
             QCOMPARE(text(w, 5), QString("1"));
+            QCOMPARE(focused(), ctl(w, 10));
+            QCOMPARE(dialogOf(w)->messageLine()->text(), QString("Iniciales del 1er Ganador"));
 
             // Game 1: quick key 5 and initials typed in lower case; Doble with Justina.
             type(w, 10, "5");

@@ -88,8 +88,21 @@ void runList(const QString &title,
 
 std::uint32_t reportFailure(const store::Status &st)
 {
-    shell::ERRSIS(st.toString());
+    // After the fatal path of LOCKR the session is over: nothing more to say.
+    if (shell::Session::instance().FINORM)
+        shell::ERRSIS(st.toString());
     return 0;
+}
+
+// Tab goes through the fields of an edit dialog, then to its accept and cancel buttons.
+void setTabOrder(ui::Dialog &dlg, std::initializer_list<int> ids)
+{
+    QWidget *previous = nullptr;
+    for (int id : ids) {
+        if (previous)
+            QWidget::setTabOrder(previous, dlg.control(id));
+        previous = dlg.control(id);
+    }
 }
 
 } // namespace
@@ -162,8 +175,21 @@ std::uint32_t JUGADOREDIT(std::uint32_t recno, const std::string &initials)
     v->addWidget(who);
     v->addWidget(now);
     v->addWidget(editButtons(dlg));
+    setTabOrder(dlg, {1, 2, 3, 151, 161});
     dlg.addMessageLine();
     dlg.onStart([&] { (ed.adding() ? inic : nomb)->setFocus(); });
+    // Escape or the close box accept without leaving the field: a short key another player
+    // holds is refused all the same, and the dialog stays open on it.
+    dlg.setCloseCheck([&] {
+        if (ed.adding() && isBlank(inic->text()))
+            return true; // nothing will be stored
+        stat->commit();
+        buf["STAT"].text = stat->textValue().toStdString();
+        if (JUGVCC(ed))
+            return true;
+        stat->setFocus();
+        return false;
+    });
 
     bool accepted = dlg.run() && !discarded;
     if (accepted) {
@@ -276,6 +302,7 @@ std::uint32_t CONCEPTOEDIT(std::uint32_t recno)
     form->addRow("Descripcion:", desc);
     v->addLayout(form);
     v->addWidget(editButtons(dlg));
+    setTabOrder(dlg, {1, 2, 151, 161});
     dlg.addMessageLine();
     dlg.onStart([&] { (ed.adding() ? clve : desc)->setFocus(); });
 
