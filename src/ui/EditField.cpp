@@ -479,7 +479,7 @@ void EditField::onTextEdited()
 {
     // "Confirm" is off: a field typed up to its last position passes the focus on.
     const int length = editLength();
-    if (length <= 0 || cursorPosition() < length)
+    if (!m_movesOnWhenFull || length <= 0 || cursorPosition() < length)
         return;
     const int filled = m_kind == Kind::Date ? int(displayText().size()) : int(text().size());
     if (filled < length)

@@ -30,6 +30,8 @@ namespace ui {
 class EditField : public QLineEdit
 {
     Q_OBJECT
+    Q_PROPERTY(int editLength READ editLength)
+    Q_PROPERTY(bool movesOnWhenFull READ movesOnWhenFull WRITE setMovesOnWhenFull)
 public:
     enum class Kind { Text, Number, Date };
 
@@ -51,6 +53,10 @@ public:
     shell::PromptValue value() const;
     // Characters that fill the field; 0 when it has no fixed length.
     int editLength() const;
+    // A field typed up to its last position passes the focus on by itself (on unless a
+    // dialog turns it off for a field where that would mislead).
+    bool movesOnWhenFull() const { return m_movesOnWhenFull; }
+    void setMovesOnWhenFull(bool on) { m_movesOnWhenFull = on; }
     // Takes what is typed into the value now; false (value unchanged) for a date that is
     // no date.
     bool commit() { return takeValue(); }
@@ -121,6 +127,7 @@ private:
     QColor m_savedBase;
     int m_caret = 0;
     bool m_freshStart = false; // the first digit typed replaces a number or a date
+    bool m_movesOnWhenFull = true;
     bool m_leaveApproved = false;
     QPointer<QWidget> m_refusedTarget; // a click on it follows a refused leave
     bool m_inCheck = false;

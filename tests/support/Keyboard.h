@@ -3,6 +3,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -98,13 +99,27 @@ inline bool reach(QWidget *target)
     return tabTo(target, forward);
 }
 
-// Types `text` into the focused field and, unless the field filled up and moved on by
-// itself, leaves it with Tab.
+// Whether `field` is typed up to its last position (its "editLength" property, when it has
+// one) and so moved on by itself, or showed why it refuses the value.
+inline bool isFull(const QWidget *field)
+{
+    const auto *edit = qobject_cast<const QLineEdit *>(field);
+    const int length = field->property("editLength").toInt();
+    if (!edit || length <= 0 || !field->property("movesOnWhenFull").toBool())
+        return false;
+    QString shown = edit->displayText();
+    if (!edit->inputMask().isEmpty())
+        shown.remove(' ');
+    return shown.size() >= length;
+}
+
+// Types `text` into the focused field and leaves it with Tab, as a person does: unless the
+// field filled up (it moved on by itself, or refused the value with a message).
 inline void fill(const QString &text)
 {
     QWidget *field = focused();
     typeKeys(text);
-    if (focused() == field)
+    if (focused() == field && !isFull(field))
         press(Qt::Key_Tab);
 }
 
@@ -115,12 +130,15 @@ inline void clickCentre(QWidget *control)
     QApplication::processEvents();
 }
 
-// Offscreen, no window manager gives a window back its activation when a window over it
-// closes, as a desktop does; its focused control comes back with it.
+// Offscreen there is no window manager to give the keyboard to a window that comes up, or
+// back to one when a window over it closes, as a desktop does: the test asks for it. The
+// window's focused control comes back with it.
 inline bool reactivate(QWidget *window)
 {
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    for (int waited = 0; QApplication::activeWindow() != window && waited < 2000; waited += 10)
+        QTest::qWait(10);
+    return QApplication::activeWindow() == window;
 }
 
 } // namespace testsupport

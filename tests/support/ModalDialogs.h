@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/Keyboard.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
@@ -27,8 +28,12 @@ inline void onNextModal(std::function<void(QWidget *)> action, int timeoutMs = 5
     *poll = [before, action, poll](int left) {
         QWidget *now = QApplication::activeModalWidget();
         if (now && now != before && now->isVisible()) {
-            // Let the dialog finish its start-up callbacks first.
-            QTimer::singleShot(20, now, [now, action] { action(now); });
+            // Let the dialog finish its start-up callbacks first; it takes the keyboard, as
+            // on a desktop.
+            QTimer::singleShot(20, now, [now, action] {
+                reactivate(now);
+                action(now);
+            });
             return;
         }
         if (left > 0)
@@ -90,6 +95,10 @@ private:
                     state->steps.pop_front();
                     QPointer<QWidget> window(now);
                     QTimer::singleShot(20, now, [step, window] {
+                        // The window that came up takes the keyboard, as on a desktop.
+                        if (window && !reactivate(window))
+                            reportFailure("the window never became active: "
+                                          + window->windowTitle().toStdString());
                         if (window)
                             step(window);
                         // A failed check leaves the step early: close what it left open,

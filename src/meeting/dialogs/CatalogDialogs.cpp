@@ -121,6 +121,9 @@ std::uint32_t JUGADOREDIT(std::uint32_t recno, const std::string &initials)
     auto *nomb = dlg.addEdit(2, "Da el nombre completo del jugador");
     auto *stat = dlg.addEdit(
         3, "Si es un jugador frecuente, da un numero para facilitar la captura de juegos");
+    // One character fills the short key: moving on by itself would hand the Tab the user
+    // presses after it to the cancel button, past the accept button.
+    stat->setMovesOnWhenFull(false);
     auto *seas = dlg.addEdit(11);
     auto *fuls = dlg.addEdit(12);
     auto *puga = dlg.addEdit(13);
@@ -188,6 +191,7 @@ std::uint32_t JUGADOREDIT(std::uint32_t recno, const std::string &initials)
         if (JUGVCC(ed))
             return true;
         stat->setFocus();
+        stat->selectAll(); // typed over next, as any refused value
         return false;
     });
 
