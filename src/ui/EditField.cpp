@@ -311,6 +311,7 @@ void EditField::focusInEvent(QFocusEvent *event)
         setCursorPosition(std::min(m_caret, int(text().size())));
     }
     m_freshStart = m_kind != Kind::Text;
+    m_clicked = reason == Qt::MouseFocusReason;
     m_textAtFocus = text();
 }
 
@@ -453,8 +454,9 @@ void EditField::keyPressEvent(QKeyEvent *event)
         const QChar c = typed.at(0);
         const bool starts
             = m_kind == Kind::Number ? (c.isDigit() || c == '-' || c == '.') : c.isDigit();
-        if (starts && cursorPosition() == 0 && !hasSelectedText()) {
-            // The first digit typed at the start replaces the number or the date.
+        if (starts && (m_clicked || cursorPosition() == 0) && !hasSelectedText()) {
+            // The first digit typed at the start, or anywhere in a field just clicked,
+            // replaces the number or the date.
             clear();
             setCursorPosition(0);
         }
@@ -465,14 +467,6 @@ void EditField::keyPressEvent(QKeyEvent *event)
     if (m_kind == Kind::Text && printable && !hasSelectedText() && cursorPosition() < text().size())
         setSelection(cursorPosition(), 1);
     QLineEdit::keyPressEvent(event);
-}
-
-void EditField::mousePressEvent(QMouseEvent *event)
-{
-    QLineEdit::mousePressEvent(event);
-    // An empty date is typed from its first position, wherever it was clicked.
-    if (m_kind == Kind::Date && QString(displayText()).remove(' ').remove('/').isEmpty())
-        setCursorPosition(0);
 }
 
 void EditField::onTextEdited()

@@ -17,8 +17,9 @@ namespace ui {
 // picture. While it holds the focus it is painted with the shared focus colour; a number
 // loses its thousands separators while edited; a date is typed and shown dd/mm/yyyy.
 // Reached with Tab, Shift+Tab, Enter, Up or Down, its text is selected, so that what is
-// typed replaces it; reached by a click or by the program, the caret goes where editing
-// last was (an empty date: its first position).
+// typed replaces it; reached by the program, the caret goes where editing last was. The
+// first digit typed into a number or a date at its start, or anywhere after a click that
+// brought the focus, replaces the value; any other key first edits it in place.
 //
 // Leaving the field (Tab, Enter, Up, Down, a click elsewhere, filling its last position)
 // takes the typed text into the value and runs the validation callback, every time, changed
@@ -98,7 +99,6 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -127,6 +127,7 @@ private:
     QColor m_savedBase;
     int m_caret = 0;
     bool m_freshStart = false; // the first digit typed replaces a number or a date
+    bool m_clicked = false;    // the focus came with a click: wherever the caret stands
     bool m_movesOnWhenFull = true;
     bool m_leaveApproved = false;
     QPointer<QWidget> m_refusedTarget; // a click on it follows a refused leave

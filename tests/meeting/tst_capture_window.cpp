@@ -255,9 +255,10 @@ private slots:
             QCOMPARE(focused(), ctl(w, 1));
             QCOMPARE(dialogOf(w)->messageLine()->text(), QString("Fecha de la Reunion"));
 
-            // The date typed to its end moves on by itself, to the game of that meeting
-            // (still empty).
+            // The date typed and left with Enter: the game of that meeting (still empty).
             typeKeys("03122010");
+            QCOMPARE(focused(), ctl(w, 1));
+            press(Qt::Key_Return);
             QCOMPARE(text(w, 1), QString("03/12/2010"));
             QCOMPARE(text(w, 5), QString("1"));
             QCOMPARE(focused(), ctl(w, 10));

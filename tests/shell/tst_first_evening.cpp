@@ -171,7 +171,8 @@ private slots:
                 // No game yet: the window starts on its empty date.
                 QCOMPARE(focused(), ctl(w, 1));
                 QCOMPARE(shown(w, 1), QString("/  /"));
-                typeKeys("05122026"); // full: it moves on by itself and loads that meeting
+                typeKeys("05122026");
+                press(Qt::Key_Tab); // leaving the date loads its meeting
                 QCOMPARE(shown(w, 1), QString("05/12/2026"));
                 QCOMPARE(focused(), ctl(w, 10));
 
@@ -190,9 +191,10 @@ private slots:
                 QCOMPARE(shown(w, 4), QString("1")); // the club's first meeting
                 QCOMPARE(focused(), ctl(w, 10));
 
-                // A second meeting, started by typing its date.
-                QVERIFY(tabTo(ctl(w, 1), false));
+                // A second meeting, started by typing its date into the date field clicked.
+                clickCentre(ctl(w, 1));
                 typeKeys("12122026");
+                press(Qt::Key_Return);
                 QCOMPARE(focused(), ctl(w, 10));
                 QCOMPARE(shown(w, 1), QString("12/12/2026"));
                 QCOMPARE(rows(w, 26), QStringList({"||||||"}));

@@ -366,6 +366,10 @@ QWidget *CaptureWindow::buildCapture()
         return true;
     };
     m_date->setValid(takeDate);
+    // Another meeting is a step of its own: the date typed is confirmed with Enter or Tab,
+    // never taken for a date half typed, and an Enter pressed after the last digit does not
+    // go on to skip "Ganador 1".
+    m_date->setMovesOnWhenFull(false);
     const auto navigate = [this](Navigation to) {
         report(m_capture.reload(to));
         refreshAll();
