@@ -2,13 +2,10 @@
 // the window under it) with it, run() reports a cancel, and not one byte of the tables
 // changes, whatever had been typed.
 
-#include "meeting/Capture.h"
-#include "meeting/Catalogs.h"
-#include "meeting/Stakes.h"
+#include "SmallClub.h"
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "shell/MainWindow.h"
 #include "shell/core/Session.h"
-#include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/Keyboard.h"
 #include "support/ModalDialogs.h"
@@ -22,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <source_location>
 #include <sstream>
 
 using namespace testsupport;
@@ -57,11 +55,12 @@ void lockPastTheEnd(ScriptedMessages &messages)
     store::Table *t = store::area(*alias);
     QVERIFY(t->goBottom());
     QVERIFY(t->skip(1));
-    const int line = __LINE__ + 4; // the LOCKR call below
+    const auto where = std::source_location::current();
     messages.expect("ERRSIS",
                     "No es posible bloquear un registro inexistente.\r\nAbortare el sistema.\r\n"
-                    "(lockPastTheEnd/" + std::to_string(line) + "/" + *alias + ")");
-    QVERIFY(!store::LOCKR(1, -1, *alias));
+                    "(lockPastTheEnd/"
+                        + std::to_string(where.line()) + "/" + *alias + ")");
+    QVERIFY(!store::LOCKR(1, -1, *alias, where));
 }
 
 } // namespace
@@ -78,25 +77,7 @@ private slots:
     void init()
     {
         m_dir = new TempDir;
-        QVERIFY(store::createBlankInstallation(m_dir->path().string(), {}));
-        shell::Session::instance().start(m_dir->path().string(), kDay, std::nullopt);
-        QVERIFY(meeting::saveStakes(meeting::Stakes{{10, 20, 30}, {15, 25, 45}}));
-        auto players = store::ABREARCHIVO("Jugador");
-        QVERIFY(players);
-        for (const char *inic : {"ANA", "BETO", "CARL", "DORA"})
-            QVERIFY(meeting::appendPlayer(*players, inic, std::string("Jugador ") + inic, ""));
-        store::CIERRA(*players);
-        auto concepts = store::ABREARCHIVO("Concepto");
-        QVERIFY(concepts);
-        QVERIFY(meeting::appendConcept(*concepts, "REF", "Refrescos"));
-        store::CIERRA(*concepts);
-        auto capture = meeting::Capture::open(kDay);
-        QVERIFY(capture);
-        const char *initials[] = {"ANA", "BETO", "CARL", "DORA"};
-        for (int i = 0; i < 4; ++i)
-            (*capture)->CAPJUEDNJ(i + 1, initials[i]);
-        auto stored = (*capture)->CAPJUEVGR();
-        QVERIFY(stored && *stored);
+        makeSmallClub(*m_dir, kDay);
     }
     void cleanup()
     {
@@ -107,7 +88,8 @@ private slots:
     void aFatalLockInsideADialogWritesNothing_data()
     {
         QTest::addColumn<QString>("dialog");
-        for (const char *dialog : {"game", "participant", "club row", "player", "concept", "stakes"})
+        for (const char *dialog :
+             {"game", "participant", "club row", "player", "concept", "stakes"})
             QTest::newRow(dialog) << dialog;
     }
     void aFatalLockInsideADialogWritesNothing()

@@ -275,6 +275,8 @@ private slots:
 
         // ---- the files, read by an independent reader ----
         const auto &d = dir.path();
+        const auto verified = runProcess({ZARVENDO_ADMIN, "verify", d.string()});
+        QVERIFY2(verified.exitCode == 0, verified.out.c_str()); // every index matches its table
         QCOMPARE(readTable(d, "JUEGOS.DBF"),
                  QStringList({"1 - 20261205|ANA|BETO|CARL|DORA|1|F|10|15",
                               "2 - 20261212|ANA|CARL|BETO|DORA|3|F|30|45",

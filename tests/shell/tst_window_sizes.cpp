@@ -2,16 +2,13 @@
 // minimum size fits the laptop, and it opens whole and centred on the screen that shows the
 // main window, whichever of the two that is.
 
-#include "meeting/Capture.h"
-#include "meeting/Catalogs.h"
-#include "meeting/Stakes.h"
+#include "SmallClub.h"
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "shell/MainWindow.h"
 #include "shell/MessageBoxes.h"
 #include "shell/RestauraDialog.h"
 #include "shell/Startup.h"
 #include "shell/core/Session.h"
-#include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/Keyboard.h"
 #include "support/ModalDialogs.h"
@@ -85,25 +82,7 @@ private slots:
     void init()
     {
         m_dir = new TempDir;
-        QVERIFY(store::createBlankInstallation(m_dir->path().string(), {}));
-        shell::Session::instance().start(m_dir->path().string(), kDay, std::nullopt);
-        QVERIFY(meeting::saveStakes(meeting::Stakes{{10, 20, 30}, {15, 25, 45}}));
-        auto players = store::ABREARCHIVO("Jugador");
-        QVERIFY(players);
-        for (const char *inic : {"ANA", "BETO", "CARL", "DORA"})
-            QVERIFY(meeting::appendPlayer(*players, inic, std::string("Jugador ") + inic, ""));
-        store::CIERRA(*players);
-        auto concepts = store::ABREARCHIVO("Concepto");
-        QVERIFY(concepts);
-        QVERIFY(meeting::appendConcept(*concepts, "REF", "Refrescos"));
-        store::CIERRA(*concepts);
-        auto capture = meeting::Capture::open(kDay);
-        QVERIFY(capture);
-        const char *initials[] = {"ANA", "BETO", "CARL", "DORA"};
-        for (int i = 0; i < 4; ++i)
-            (*capture)->CAPJUEDNJ(i + 1, initials[i]);
-        auto stored = (*capture)->CAPJUEVGR();
-        QVERIFY(stored && *stored);
+        makeSmallClub(*m_dir, kDay);
     }
     void cleanup()
     {

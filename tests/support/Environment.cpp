@@ -21,9 +21,9 @@ void fixEnvironment()
 
 void useOffscreenScreens(const std::string &screensJson)
 {
-    static const std::filesystem::path file = std::filesystem::temp_directory_path()
-                                              / ("zarvendo-screens-" + std::to_string(getpid())
-                                                 + ".json");
+    static const std::filesystem::path file
+        = std::filesystem::temp_directory_path()
+          / ("zarvendo-screens-" + std::to_string(getpid()) + ".json");
     std::ofstream(file) << screensJson;
     std::atexit([] { std::filesystem::remove(file); });
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file.string()).c_str(), 1);

@@ -24,7 +24,7 @@
     }
 
 // Like QTEST_MAIN, but the environment and locale are fixed before Qt starts.
-#define ZARVENDO_QTEST_MAIN(TestObject) ZARVENDO_QTEST_MAIN_WITH(TestObject, (void) 0)
+#define ZARVENDO_QTEST_MAIN(TestObject) ZARVENDO_QTEST_MAIN_WITH(TestObject, (void)0)
 
 // Like ZARVENDO_QTEST_MAIN, on an offscreen desktop of the screens given (see
 // testsupport::useOffscreenScreens).
