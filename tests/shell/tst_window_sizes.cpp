@@ -112,73 +112,75 @@ private slots:
 
         std::vector<Seen> seen{look(&main)};
         const auto record = [&seen](QWidget *w) { seen.push_back(look(w)); };
-        ModalScript script;
-        // The capture window and its two account dialogs.
-        script
-            .then([&](QWidget *w) {
-                record(w);
-                click(w, 53); // "Agregar": the club row dialog
-                QVERIFY(reactivate(w));
-                QVERIFY(reach(qobject_cast<ui::Dialog *>(w)->control(51)));
-                press(Qt::Key_Return); // the participant's account
-                QVERIFY(reactivate(w));
-                click(w, 240);
-            })
-            .then([&](QWidget *w) {
-                record(w);
-                click(w, 161);
-            })
-            .then([&](QWidget *w) {
-                record(w);
-                click(w, 151);
-            });
-        meeting::CAPJUEGOS(kDay);
-        // The catalogs: each list with its edit dialog.
-        for (int list = 0; list < 2; ++list) {
+        {
+            ModalScript script;
+            // The capture window and its two account dialogs.
             script
                 .then([&](QWidget *w) {
                     record(w);
-                    click(w, 170);
+                    click(w, 53); // "Agregar": the club row dialog
+                    QVERIFY(reactivate(w));
+                    QVERIFY(reach(qobject_cast<ui::Dialog *>(w)->control(51)));
+                    press(Qt::Key_Return); // the participant's account
                     QVERIFY(reactivate(w));
                     click(w, 240);
                 })
                 .then([&](QWidget *w) {
                     record(w);
                     click(w, 161);
+                })
+                .then([&](QWidget *w) {
+                    record(w);
+                    click(w, 151);
                 });
-            list == 0 ? meeting::JUGADORLIST() : meeting::CONCEPTOLIST();
-        }
-        script.then([&](QWidget *w) {
-            record(w);
-            click(w, 161);
-        });
-        meeting::CAPJUEMICU();
-        // The player selection after its date question (PREGUNTA).
-        script
-            .then([&](QWidget *w) {
+            meeting::CAPJUEGOS(kDay);
+            // The catalogs: each list with its edit dialog.
+            for (int list = 0; list < 2; ++list) {
+                script
+                    .then([&](QWidget *w) {
+                        record(w);
+                        click(w, 170);
+                        QVERIFY(reactivate(w));
+                        click(w, 240);
+                    })
+                    .then([&](QWidget *w) {
+                        record(w);
+                        click(w, 161);
+                    });
+                list == 0 ? meeting::JUGADORLIST() : meeting::CONCEPTOLIST();
+            }
+            script.then([&](QWidget *w) {
                 record(w);
-                click(w, 151);
-            })
-            .then([&](QWidget *w) {
-                record(w);
-                click(w, 240);
+                click(w, 161);
             });
-        meeting::PD_SELJUG();
-        // A message box of 200 lines, and the club-name question.
-        script.then([&](QWidget *w) {
-            record(w);
-            clickCentre(qobject_cast<shell::MessageBox *>(w)->buttons().front());
-        });
-        QStringList lines;
-        for (int i = 1; i <= 200; ++i)
-            lines << QString("Renglon %1 de un aviso muy largo").arg(i);
-        shell::QORMSG("IN", lines.join("\r\n").toStdString());
-        script.then([&](QWidget *w) {
-            record(w);
-            press(Qt::Key_Escape);
-        });
-        shell::DEF_PVAR("NCLUB");
-        QVERIFY(script.done());
+            meeting::CAPJUEMICU();
+            // The player selection after its date question (PREGUNTA).
+            script
+                .then([&](QWidget *w) {
+                    record(w);
+                    click(w, 151);
+                })
+                .then([&](QWidget *w) {
+                    record(w);
+                    click(w, 240);
+                });
+            meeting::PD_SELJUG();
+            // A message box of 200 lines, and the club-name question.
+            script.then([&](QWidget *w) {
+                record(w);
+                clickCentre(qobject_cast<shell::MessageBox *>(w)->buttons().front());
+            });
+            QStringList lines;
+            for (int i = 1; i <= 200; ++i)
+                lines << QString("Renglon %1 de un aviso muy largo").arg(i);
+            shell::QORMSG("IN", lines.join("\r\n").toStdString());
+            script.then([&](QWidget *w) {
+                record(w);
+                press(Qt::Key_Escape);
+            });
+            shell::DEF_PVAR("NCLUB");
+            QVERIFY(script.done());
+        } // no window is expected from here on
         // The rebuild's progress, which closes itself once its work is done.
         {
             shell::RestauraDialog restaura;
