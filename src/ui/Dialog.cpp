@@ -58,7 +58,7 @@ void fitAndCentre(QWidget *window)
         return;
     const QRect room = screen->availableGeometry();
     QSize frame = window->frameGeometry().size() - window->size();
-    if (frame.isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (frame.isEmpty())
         frame = kFrameAllowance;
     const QSize largest = (room.size() - frame).expandedTo(QSize(1, 1));
     const QSize size = window->size().boundedTo(largest).expandedTo(window->minimumSize());
@@ -353,8 +353,8 @@ void Dialog::showEvent(QShowEvent *event)
         for (QWidget *w : findChildren<QWidget *>())
             widest
                 = std::max(widest, m_messageLine->fontMetrics().horizontalAdvance(statusText(w)));
-        const int room
-            = programScreen(this) ? programScreen(this)->availableGeometry().width() : widest;
+        const QScreen *screen = programScreen(this);
+        const int room = screen ? screen->availableGeometry().width() : widest;
         m_messageLine->setMinimumWidth(std::min(widest + 24, room - kFrameAllowance.width()));
     }
     if (!testAttribute(Qt::WA_Resized)) // a module that sized its dialog keeps that size

@@ -335,9 +335,9 @@ void CaptureWindow::build()
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     // Tab follows the work: the meeting, the game, then the lists and the buttons. The way
-    // to the meetings around sits before the date (Shift+Tab from it): a date typed to its
-    // end moves on by itself, and must land on the game, never on a navigation button, which
-    // would drop the typed date.
+    // to the meetings around sits before the date (Shift+Tab from it): a typed date left
+    // with Tab or Enter loads its meeting and lands on the game, where a navigation button,
+    // being cancel-type, would drop it.
     QWidget *previous = nullptr;
     for (int id : {2, 3, 1, 10, 12, 14, 16, 18, 19, 20, 21, 22, 25, 26, 45, 51, 52, 53, 240}) {
         if (previous)
