@@ -38,4 +38,16 @@ inline void makeSmallClub(const TempDir &dir, const store::Date &day)
     QVERIFY(stored && *stored);
 }
 
+// A small club in its own temporary folder for one test function; the tables are closed and
+// the folder removed when it goes.
+struct SmallClubFolder
+{
+    explicit SmallClubFolder(const store::Date &day) { makeSmallClub(dir, day); }
+    ~SmallClubFolder() { store::CIERRA(); }
+    SmallClubFolder(const SmallClubFolder &) = delete;
+    SmallClubFolder &operator=(const SmallClubFolder &) = delete;
+
+    TempDir dir;
+};
+
 } // namespace testsupport

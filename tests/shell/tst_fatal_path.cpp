@@ -16,6 +16,8 @@
 
 #include <QStandardPaths>
 
+#include <memory>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -69,21 +71,13 @@ class TestFatalPath : public QObject
 {
     Q_OBJECT
 
-    TempDir *m_dir = nullptr;
+    std::unique_ptr<SmallClubFolder> m_club;
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
-    void init()
-    {
-        m_dir = new TempDir;
-        makeSmallClub(*m_dir, kDay);
-    }
-    void cleanup()
-    {
-        store::CIERRA();
-        delete m_dir;
-    }
+    void init() { m_club = std::make_unique<SmallClubFolder>(kDay); }
+    void cleanup() { m_club.reset(); }
 
     void aFatalLockInsideADialogWritesNothing_data()
     {
@@ -105,7 +99,7 @@ private slots:
         bool ended = false;
         // Whatever the dialog holds typed, the session ends under it.
         const auto endTheSession = [&](QWidget *w) {
-            before = snapshot(m_dir->path());
+            before = snapshot(m_club->dir.path());
             lockPastTheEnd(messages);
             QTRY_VERIFY(!w->isVisible());
             ended = true;
@@ -173,7 +167,7 @@ private slots:
         QVERIFY(!shell::Session::instance().FINORM);
         QVERIFY(messages.done());
         store::CIERRA();
-        const auto after = snapshot(m_dir->path());
+        const auto after = snapshot(m_club->dir.path());
         QCOMPARE(after.size(), before.size());
         for (const auto &[file, bytes] : before)
             QVERIFY2(after.at(file) == bytes, file.c_str());

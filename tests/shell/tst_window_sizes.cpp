@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <memory>
+
 using namespace testsupport;
 
 namespace {
@@ -69,7 +71,7 @@ class TestWindowSizes : public QObject
 {
     Q_OBJECT
 
-    TempDir *m_dir = nullptr;
+    std::unique_ptr<SmallClubFolder> m_club;
 
 private slots:
     void initTestCase()
@@ -79,16 +81,8 @@ private slots:
         QCOMPARE(screenNamed("Portatil")->size(), kLaptop);
     }
 
-    void init()
-    {
-        m_dir = new TempDir;
-        makeSmallClub(*m_dir, kDay);
-    }
-    void cleanup()
-    {
-        store::CIERRA();
-        delete m_dir;
-    }
+    void init() { m_club = std::make_unique<SmallClubFolder>(kDay); }
+    void cleanup() { m_club.reset(); }
 
     void everyWindowFitsTheLaptopAndOpensOnTheMainWindowsScreen_data()
     {
