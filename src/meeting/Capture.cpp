@@ -23,6 +23,7 @@ using store::Table;
 constexpr char kHelp[] = "Actu_CEJ_CJ";
 constexpr char kTournamentText[] = "Los datos de un torneo aqui no pueden ser modificados";
 constexpr char kBlankName[] = " ";
+constexpr char kNoDateText[] = "Teclea primero la fecha de la reunion";
 
 int whole(double value)
 {
@@ -342,6 +343,7 @@ core::Status Capture::reload(Navigation navigation)
 void Capture::resetEntry()
 {
     m_entry = Entry();
+    m_known = {};
     m_lookupOk = true;
     m_selected = 0;
 }
@@ -605,17 +607,20 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
     Tables &tb = *m_tables;
     const std::size_t i = std::size_t(std::clamp(position, 1, 4) - 1);
     const std::string typed = padded(upperAscii(text), 4);
+    const bool known = m_known[i] && typed == m_entry.initials[i];
     m_entry.initials[i] = typed;
+    m_known[i] = false;
     const std::string key = trimmed(typed);
     if (key.empty()) {
         m_entry.names[i] = "JUGADOR INVALIDO";
         return m_lookupOk;
     }
-    if (key.size() == 1) {
+    if (key.size() == 1 && !known) {
         for (const Participant &p : m_participants)
             if (p.quickKey == key) {
                 m_entry.initials[i] = p.initials;
                 m_entry.names[i] = p.name;
+                m_known[i] = true;
                 m_lookupOk = true;
                 return true;
             }
@@ -632,6 +637,7 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
     }
     if (*found) {
         m_entry.names[i] = tb.tJugador->getTrimmed(tb.pNomb);
+        m_known[i] = true;
         m_lookupOk = true;
         return true;
     }
@@ -657,8 +663,12 @@ bool Capture::CAPJUERRG(int row)
         showTournamentRefusal();
         return false;
     }
-    for (int i = 0; i < 4; ++i)
-        CAPJUEDNJ(i + 1, g.players[std::size_t(i)]);
+    // Stored initials are initials: a player "X   " is never read as quick key X.
+    for (std::size_t i = 0; i < 4; ++i) {
+        m_entry.initials[i] = g.players[i];
+        m_known[i] = true;
+        CAPJUEDNJ(int(i) + 1, g.players[i]);
+    }
     m_entry.points = g.points;
     m_entry.justina = g.justina;
     return true;
@@ -686,7 +696,7 @@ core::Result<bool> Capture::CAPJUEVGR()
     }
     // A game without a date could never be found again under its meeting.
     if (m_date.isEmpty()) {
-        core::ERROR("Teclea primero la fecha de la reunion", kHelp);
+        core::ERROR(kNoDateText, kHelp);
         return false;
     }
     WritersGate gate(*tb.tJuegos, tb.gateDepth);
@@ -778,6 +788,11 @@ std::string Capture::clubRowProblem(int row, bool report)
             showTournamentRefusal();
         return kTournamentText;
     }
+    if (m_date.isEmpty()) {
+        if (report)
+            core::ERROR(kNoDateText, kHelp);
+        return kNoDateText;
+    }
     if (row >= 0 && row < int(m_clubRows.size())) {
         const std::string &key = m_clubRows[std::size_t(row)].conceptKey;
         if (isBlank(key) || key == kTaxConcept) {
@@ -788,6 +803,17 @@ std::string Capture::clubRowProblem(int row, bool report)
         }
     }
     return {};
+}
+
+std::string Capture::conceptProblem(const ClubListRow &values) const
+{
+    const std::string key = padded(values.conceptKey, 3);
+    const bool known = std::any_of(
+        m_concepts.begin(), m_concepts.end(), [&](const Concept &c) { return c.key == key; });
+    if (known)
+        return {};
+    return "La clave de concepto \"" + trimmed(key)
+           + "\" no esta en el catalogo de conceptos: elige uno de la lista";
 }
 
 ClubListRow Capture::clubRowDraft(int row) const
@@ -808,13 +834,11 @@ core::Status Capture::finishClubRow(int row, bool accepted, const ClubListRow &v
     WritersGate gate(*tb.tJuegos, tb.gateDepth);
     STORE_RETURN_IF_ERROR(gate.status());
     const bool editing = row >= 0 && row < int(m_clubRows.size());
-    Status outcome = Status::ok();
-    const bool known = std::any_of(m_concepts.begin(), m_concepts.end(), [&](const Concept &c) {
-        return c.key == padded(values.conceptKey, 3);
-    });
-    if (accepted && !known) {
-        outcome = Status::invalidArgument("the concept key \"" + values.conceptKey
-                                          + "\" is not in the concepts catalog");
+    if (accepted && m_date.isEmpty()) {
+        core::ERROR(kNoDateText, kHelp);
+    } else if (const std::string problem = accepted ? conceptProblem(values) : std::string();
+               !problem.empty()) {
+        core::ERROR(problem, kHelp);
     } else if (accepted && editing && m_clubRows[std::size_t(row)].recno != 0) {
         Table &t = *tb.tCtasClub;
         const std::uint32_t recno = m_clubRows[std::size_t(row)].recno;
@@ -849,8 +873,7 @@ core::Status Capture::finishClubRow(int row, bool accepted, const ClubListRow &v
     }
     if (!m_date.isEmpty())
         STORE_RETURN_IF_ERROR(refreshTax());
-    STORE_RETURN_IF_ERROR(reload());
-    return outcome;
+    return reload();
 }
 
 } // namespace meeting

@@ -178,7 +178,10 @@ public:
     // The lookup of an initials field (`position` 1..4) with its typed text; true when the
     // field may be left. A single character is a quick key of the participants list and is
     // replaced by the participant's initials; longer text is looked up in `Jugador`.
-    // Unknown initials ask whether to add the player and, on yes, call addPlayer.
+    // Unknown initials ask whether to add the player and, on yes, call addPlayer. Text that
+    // is what the field already holds as a known player's initials (a stored game loaded, a
+    // player found before) is looked up as initials, whatever its length: a player whose
+    // initials are one letter is never taken for a quick key.
     bool CAPJUEDNJ(int position, const std::string &text);
     // Adds a player with the typed initials (the window opens the players' add dialog).
     std::function<void(const std::string &initials)> addPlayer;
@@ -204,16 +207,21 @@ public:
     // tournament date.
     core::Status storeOtherAmounts(int row, int income, int expense);
 
-    // Whether club row `row` (0-based in clubRows()) may be edited, or 0-row adding: empty
-    // when it may, otherwise the message that refuses it (already shown when `report`).
+    // Whether club row `row` (0-based in clubRows()) may be edited, or -1 added: empty
+    // when it may, otherwise the message that refuses it (already shown when `report`). A
+    // meeting without a date takes no club rows, as it takes no games.
     std::string clubRowProblem(int row, bool report);
+    // Why `values` cannot be stored as a club row: its concept key is not in concepts()
+    // (a row brought in with a key the catalog lacks); empty when it can.
+    std::string conceptProblem(const ClubListRow &values) const;
     // The values the club row dialog starts with for `row` (-1 adds: the meeting date, a
     // blank description, the first concept).
     ClubListRow clubRowDraft(int row) const;
     // Ends the club row dialog: `accepted` stores `values` (`row` -1 adds; an addition with
     // a blank description and no amounts stores nothing, an edit to that deletes the row);
     // in every case the tax row is refreshed and the meeting reloaded. A concept key that
-    // is not in concepts() is refused (InvalidArgument) and nothing is stored.
+    // is not in concepts() is refused with conceptProblem()'s message through ERROR, and
+    // nothing is stored; so is a row for a meeting without a date.
     core::Status finishClubRow(int row, bool accepted, const ClubListRow &values);
 
 private:
@@ -240,6 +248,8 @@ private:
     bool m_tournament = false;
     int m_tax = 0;
     bool m_lookupOk = true;
+    // Per initials field: the entry holds a known player's initials there.
+    std::array<bool, 4> m_known{};
     Stakes m_current;
     Stakes m_inForce;
     Entry m_entry;

@@ -1,11 +1,15 @@
 #include "shell/InputLine.h"
 
+#include "ui/Dialog.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace shell {
 
@@ -29,16 +33,23 @@ InputLine::InputLine(const QString &title,
     layout->addWidget(m_field);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_ok = new QPushButton("&Ok", this);
+    m_ok = new QPushButton("&Aceptar", this);
     m_ok->setObjectName("ok");
     m_ok->setDefault(true);
-    m_cancel = new QPushButton("&Cancel", this);
+    m_cancel = new QPushButton("&Cancelar", this);
     m_cancel->setObjectName("cancel");
     buttons->addWidget(m_ok);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void InputLine::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!std::exchange(m_placed, true))
+        ui::fitAndCentre(this);
 }
 
 std::optional<QString>

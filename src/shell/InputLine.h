@@ -9,8 +9,8 @@ class QPushButton;
 
 namespace shell {
 
-// The one-line input dialog: a prompt, the text to edit, "&Ok" and "&Cancel". The edited
-// text comes back only on "&Ok".
+// The one-line input dialog: a prompt, the text to edit, "&Aceptar" and "&Cancelar" (the
+// program speaks Spanish everywhere). The edited text comes back only on "&Aceptar".
 class InputLine : public QDialog
 {
     Q_OBJECT
@@ -27,7 +27,11 @@ public:
     static std::optional<QString>
     ask(const QString &title, const QString &prompt, const QString &text);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    bool m_placed = false;
     QLineEdit *m_field = nullptr;
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -368,6 +369,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     FINSISTEMA();
     event->accept();
+    // The fatal path closes the window under a running module: its dialogs go with it, each
+    // reporting a cancel, so that the module writes nothing more.
+    if (!core::Session::instance().FINORM) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (dialog && dialog->isVisible())
+                dialog->reject();
+        }
+    }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

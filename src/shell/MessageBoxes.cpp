@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
@@ -232,8 +231,10 @@ MessageBox::MessageBox(const QString &kind,
 
 bool MessageBox::answer() const
 {
+    // Closing without a button (Escape, the close box) is never a "Si": "NY" asks before
+    // steps that cannot be undone.
     if (m_kind == "NY")
-        return m_pressed == 0 || m_pressed == 2;
+        return m_pressed == 2;
     if (m_kind == "YN")
         return m_pressed == 1;
     return false;
@@ -245,9 +246,7 @@ void MessageBox::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
-    if (QScreen *screen = this->screen())
-        setGeometry(QStyle::alignedRect(
-            Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    ui::fitAndCentre(this);
     QTimer::singleShot(0, this, [this] { ui::COLOCAMB(this, m_buttons.front()); });
 }
 

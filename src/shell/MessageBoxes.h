@@ -45,7 +45,7 @@ public:
     const QList<QPushButton *> &buttons() const { return m_buttons; }
     // The button pressed (1 or 2), 0 when the box was closed without one.
     int pressed() const { return m_pressed; }
-    // True for "&Si"; closing without a button gives true for "NY" and false for "YN".
+    // True for "&Si"; closing without a button (Escape, the close box) answers "No".
     bool answer() const;
 
 protected:

@@ -159,12 +159,17 @@ void INISISTEMA()
     Modules &m = modules();
 
     if (isFirstStartOfVersion()) {
-        // The import of a previous installation ends the program whenever it imports.
+        // The marker says that the import of a previous installation has been dealt with
+        // for this version in this folder. The import ends the program whenever it imports
+        // or cannot go on; the marker is then left unwritten and the next start offers the
+        // import again. Whether a finished import should mark the version started is the
+        // import's own decision, made when it lands.
         if (m.DEF_VERSION) {
             if (m.DEF_VERSION())
                 return;
         }
-        // else: SKIPPED until the import of a previous installation exists.
+        // else: SKIPPED until the import of a previous installation exists; the first start
+        // is marked at once, as when the user starts without imported data.
         markVersionStarted();
     }
 

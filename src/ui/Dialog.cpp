@@ -1,5 +1,6 @@
 #include "ui/Dialog.h"
 
+#include "core/Session.h"
 #include "ui/Bitmaps.h"
 #include "ui/Browse.h"
 #include "ui/Colors.h"
@@ -20,13 +21,56 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
 
 const char *const kClosingProperty = "zarvendoClosing";
 
+// Room a window manager takes for the caption and the border before it has framed a window.
+const QSize kFrameAllowance(8, 32);
+
+bool sessionEnded()
+{
+    return !core::Session::instance().FINORM;
+}
+
 } // namespace
+
+QScreen *programScreen(const QWidget *window)
+{
+    const QWidget *main = core::Session::instance().OWNDPRIN;
+    if (main && main->isVisible() && main->screen())
+        return main->screen();
+    if (window && window->parentWidget() && window->parentWidget()->window()->screen())
+        return window->parentWidget()->window()->screen();
+    if (window && window->screen())
+        return window->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void fitAndCentre(QWidget *window)
+{
+    QScreen *screen = programScreen(window);
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    QSize frame = window->frameGeometry().size() - window->size();
+    if (frame.isEmpty())
+        frame = kFrameAllowance;
+    const QSize largest = (room.size() - frame).expandedTo(QSize(1, 1));
+    const QSize size = window->size().boundedTo(largest).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    QRect outer(QPoint(), size + frame);
+    outer.moveCenter(room.center());
+    // Larger than the room (a minimum size that does not fit): the caption stays reachable.
+    outer.moveTopLeft(
+        QPoint(std::max(outer.left(), room.left()), std::max(outer.top(), room.top())));
+    window->move(outer.topLeft());
+}
 
 // ---- BitmapButton --------------------------------------------------------------------
 
@@ -229,6 +273,10 @@ void Dialog::addMessageLine(const QString &text)
         m_messageLine->setFrameShape(QFrame::Panel);
         m_messageLine->setFrameShadow(QFrame::Sunken);
         m_messageLine->setMinimumHeight(22);
+        // A long status text must not widen the dialog under the user's pointer: the line
+        // is made wide enough for the longest one when the dialog first shows, and is
+        // otherwise as wide as the dialog.
+        m_messageLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         QPalette p = m_messageLine->palette();
         p.setColor(QPalette::WindowText, kNavy);
         m_messageLine->setPalette(p);
@@ -275,6 +323,9 @@ void Dialog::end()
 
 void Dialog::done(int result)
 {
+    // Escape and the close box: the close check may keep the dialog open.
+    if (m_closeCheck && !sessionEnded() && !m_closeCheck())
+        return;
     // Going away is not leaving a field: nothing may be validated now.
     setProperty(kClosingProperty, true);
     QDialog::done(result);
@@ -286,6 +337,8 @@ bool Dialog::run()
     m_cancelled = false;
     m_started = false;
     exec();
+    if (sessionEnded())
+        m_cancelled = true;
     return !m_cancelled;
 }
 
@@ -295,13 +348,18 @@ void Dialog::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
+    if (m_messageLine) {
+        int widest = m_messageLine->fontMetrics().horizontalAdvance(m_defaultMessage);
+        for (QWidget *w : findChildren<QWidget *>())
+            widest
+                = std::max(widest, m_messageLine->fontMetrics().horizontalAdvance(statusText(w)));
+        const QScreen *screen = programScreen(this);
+        const int room = screen ? screen->availableGeometry().width() : widest;
+        m_messageLine->setMinimumWidth(std::min(widest + 24, room - kFrameAllowance.width()));
+    }
     if (!testAttribute(Qt::WA_Resized)) // a module that sized its dialog keeps that size
         adjustSize();
-    if (QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    fitAndCentre(this);
     for (auto &[control, when] : m_when)
         control->setEnabled(when());
     for (EditField *field : findChildren<EditField *>())

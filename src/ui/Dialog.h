@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScreen;
 class QTextEdit;
 
 namespace ui {
@@ -41,7 +42,9 @@ private:
 // "ctl_<number>"), a help topic that F1 opens, an optional message line showing the status
 // text of the focused control, and an outcome that is "accept" unless the action of a
 // cancel-type control ended it. Escape and the close box close the dialog without running
-// the focused field's validation, and count as accepting.
+// the focused field's validation, and count as accepting (a close check may still keep the
+// dialog open). A dialog opens centred on the screen of the main window, never larger than
+// that screen's free room; it does not change its width while the focus moves.
 //
 // A module builds its dialog like this:
 //     ui::Dialog dlg("Actualizar/Agregar datos del concepto", "Actu_CDC");
@@ -123,9 +126,16 @@ public:
     // Runs once, right after the dialog is first shown (the start-up callback).
     void onStart(std::function<void()> start) { m_onStart = std::move(start); }
 
+    // Runs when Escape or the close box is about to close the dialog (they count as
+    // accepting, without the focused field's validation): false keeps the dialog open, and
+    // the check has put the focus where the trouble is. Not run when the session has ended.
+    void setCloseCheck(std::function<bool()> check) { m_closeCheck = std::move(check); }
+
     // Ends the dialog: cancelled when called from a cancel-type control's action.
     void end();
-    // Shows the dialog modally; true unless a cancel-type control ended it.
+    // Shows the dialog modally; true unless a cancel-type control ended it. A dialog that
+    // the end of the session closed (the fatal path of LOCKR) reports a cancel: nothing it
+    // holds may be written.
     bool run();
     bool cancelled() const { return m_cancelled; }
 
@@ -146,10 +156,18 @@ private:
     std::vector<std::pair<QLabel *, std::function<QString()>>> m_texts;
     std::vector<std::pair<QWidget *, std::function<bool()>>> m_when;
     std::function<void()> m_onStart;
+    std::function<bool()> m_closeCheck;
     bool m_started = false;
     int m_cancelActions = 0;
     bool m_cancelled = false;
 };
+
+// The screen of the main window, where every window of the program opens; the window's own
+// screen while there is no main window.
+QScreen *programScreen(const QWidget *window);
+// Sizes `window` to fit the free room of programScreen() (never below its minimum size) and
+// centres it there.
+void fitAndCentre(QWidget *window);
 
 // The message line of a dialog: centred, dark blue, showing the status text of the focused
 // control. Returns true, so it can stand as a dialog's start-up callback.

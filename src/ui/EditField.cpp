@@ -301,9 +301,17 @@ void EditField::focusInEvent(QFocusEvent *event)
     qApp->installEventFilter(this);
     showValue();
     highlight(true);
-    deselect();
-    setCursorPosition(std::min(m_caret, int(text().size())));
+    // Reached from the keyboard, the field is typed over; reached otherwise (a click, the
+    // program), the caret goes where editing last was.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        selectAll();
+    } else {
+        deselect();
+        setCursorPosition(std::min(m_caret, int(text().size())));
+    }
     m_freshStart = m_kind != Kind::Text;
+    m_clicked = reason == Qt::MouseFocusReason;
     m_textAtFocus = text();
 }
 
@@ -357,6 +365,9 @@ bool EditField::approveLeave(QWidget *target)
         ok = m_valid();
     }
     m_inCheck = false;
+    // A refused value keeps the focus, selected, so that what is typed next replaces it.
+    if (!ok)
+        selectAll();
     return ok;
 }
 
@@ -443,8 +454,9 @@ void EditField::keyPressEvent(QKeyEvent *event)
         const QChar c = typed.at(0);
         const bool starts
             = m_kind == Kind::Number ? (c.isDigit() || c == '-' || c == '.') : c.isDigit();
-        if (starts && cursorPosition() == 0 && !hasSelectedText()) {
-            // The first digit typed at the start replaces the number or the date.
+        if (starts && (m_clicked || cursorPosition() == 0) && !hasSelectedText()) {
+            // The first digit typed at the start, or anywhere in a field just clicked,
+            // replaces the number or the date.
             clear();
             setCursorPosition(0);
         }
@@ -461,7 +473,7 @@ void EditField::onTextEdited()
 {
     // "Confirm" is off: a field typed up to its last position passes the focus on.
     const int length = editLength();
-    if (length <= 0 || cursorPosition() < length)
+    if (!m_movesOnWhenFull || length <= 0 || cursorPosition() < length)
         return;
     const int filled = m_kind == Kind::Date ? int(displayText().size()) : int(text().size());
     if (filled < length)

@@ -16,16 +16,23 @@ namespace ui {
 // Every single-line field of the program: a text, a number or a date, edited through a
 // picture. While it holds the focus it is painted with the shared focus colour; a number
 // loses its thousands separators while edited; a date is typed and shown dd/mm/yyyy.
+// Reached with Tab, Shift+Tab, Enter, Up or Down, its text is selected, so that what is
+// typed replaces it; reached by the program, the caret goes where editing last was. The
+// first digit typed into a number or a date at its start, or anywhere after a click that
+// brought the focus, replaces the value; any other key first edits it in place.
 //
 // Leaving the field (Tab, Enter, Up, Down, a click elsewhere, filling its last position)
 // takes the typed text into the value and runs the validation callback, every time, changed
-// or not; a false result keeps the focus. An invalid date beeps and keeps the focus. Leaving
+// or not; a false result keeps the focus, with the text selected. An invalid date beeps and
+// keeps the focus. Leaving
 // towards a cancel-type control (setCancelType) runs no validation. Escape is left to the
 // dialog, which closes.
 // Threading: the user-interface thread only.
 class EditField : public QLineEdit
 {
     Q_OBJECT
+    Q_PROPERTY(int editLength READ editLength)
+    Q_PROPERTY(bool movesOnWhenFull READ movesOnWhenFull WRITE setMovesOnWhenFull)
 public:
     enum class Kind { Text, Number, Date };
 
@@ -47,6 +54,10 @@ public:
     core::PromptValue value() const;
     // Characters that fill the field; 0 when it has no fixed length.
     int editLength() const;
+    // A field typed up to its last position passes the focus on by itself (on unless a
+    // dialog turns it off for a field where that would mislead).
+    bool movesOnWhenFull() const { return m_movesOnWhenFull; }
+    void setMovesOnWhenFull(bool on) { m_movesOnWhenFull = on; }
     // Takes what is typed into the value now; false (value unchanged) for a date that is
     // no date.
     bool commit() { return takeValue(); }
@@ -116,6 +127,8 @@ private:
     QColor m_savedBase;
     int m_caret = 0;
     bool m_freshStart = false; // the first digit typed replaces a number or a date
+    bool m_clicked = false;    // the focus came with a click: wherever the caret stands
+    bool m_movesOnWhenFull = true;
     bool m_leaveApproved = false;
     QPointer<QWidget> m_refusedTarget; // a click on it follows a refused leave
     bool m_inCheck = false;

@@ -556,19 +556,99 @@ TEST_F(Capturing, ClubRowsCarryTheBalanceFromBeforeTheMeeting)
     EXPECT_TRUE(m_messages.done());
 }
 
-TEST_F(Capturing, AClubRowNeedsAConceptOfTheCatalog)
+// A club row the meeting cannot take is refused in Spanish through ERROR, and nothing of it
+// is stored: an addition while the catalog has no concept, an edit of a row brought in with
+// a concept the catalog lacks, and any row of a meeting without a date (no game stored).
+TEST_F(Capturing, AClubRowIsRefusedWithItsMessageAndNothingIsStored)
 {
+    const Date strangeDay = Date::fromYmd(2010, 12, 10);
+    append("CtasClub", [&](store::Table &t) {
+        set(t, "FECH", strangeDay);
+        set(t, "CONC", "Traido");
+        set(t, "CCON", "ZZZ");
+        set(t, "EGRE", 25.0);
+    });
+    const std::string noDate = "Teclea primero la fecha de la reunion";
+    struct Case
+    {
+        const char *name;
+        std::optional<Date> day; // none: the latest meeting, and there is none
+        int row;                 // -1 adds
+        std::string message;
+        std::vector<std::string> after; // CtasClub: FECH CCON EGRE
+    };
+    const Case cases[] = {
+        // The tax row of the refresh is made, as after any club row dialog.
+        {"adding, no concept in the catalog",
+         kDay,
+         -1,
+         "La clave de concepto \"\" no esta en el catalogo de conceptos: elige uno de la lista",
+         {"20101210 ZZZ 25", "20101203 @@@ 0"}},
+        {"editing a row whose concept the catalog lacks",
+         strangeDay,
+         1,
+         "La clave de concepto \"ZZZ\" no esta en el catalogo de conceptos: elige uno de la "
+         "lista",
+         {"20101210 ZZZ 25", "20101203 @@@ 0", "20101210 @@@ 0"}},
+        {"adding to a meeting without a date",
+         std::nullopt,
+         -1,
+         noDate,
+         {"20101210 ZZZ 25", "20101203 @@@ 0", "20101210 @@@ 0"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = open(k.day);
+        ASSERT_TRUE(c);
+        ASSERT_EQ(c->date().isEmpty(), !k.day);
+        if (k.day) {
+            EXPECT_EQ(c->clubRowProblem(k.row, true), "");
+        } else {
+            m_messages.expect("ERROR", noDate);
+            EXPECT_EQ(c->clubRowProblem(k.row, true), noDate);
+        }
+        ClubListRow values = c->clubRowDraft(k.row);
+        values.description = "Hielo";
+        values.expense = 10;
+        m_messages.expect("ERROR", k.message);
+        EXPECT_TRUE(c->finishClubRow(k.row, true, values));
+        EXPECT_EQ(rows("CtasClub", {"FECH", "CCON", "EGRE"}), k.after);
+        EXPECT_TRUE(m_messages.done());
+    }
+}
+
+// A stored player whose initials are one letter ("X   ") is looked up as initials when his
+// game is loaded, never as the quick key X that another participant holds, and "Aceptar"
+// stores the game with him. Typed into a new game, X is still the quick key.
+TEST_F(Capturing, OneLetterInitialsOfAStoredGameAreInitials)
+{
+    player("X", "Xochitl Paz", "");
+    player("XAVI", "Xavier Rios", "X");
+    append("Juegos", [](store::Table &t) {
+        set(t, "FECH", kDay);
+        const char *players[] = {"X", "ANA", "BETO", "CARL"};
+        for (int i = 0; i < 4; ++i)
+            set(t, ("JUG" + std::to_string(i + 1)).c_str(), std::string(players[i]));
+        set(t, "JSDT", 1.0);
+        set(t, "IMGA", 10.0);
+        set(t, "IMPE", 15.0);
+    });
     auto c = open();
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->concepts().empty()); // only the reserved tax key
-    ClubListRow draft = c->clubRowDraft(-1);
-    EXPECT_TRUE(draft.conceptKey.empty());
-    draft.description = "Hielo";
-    draft.expense = 10;
-    const core::Status refused = c->finishClubRow(-1, true, draft);
-    EXPECT_FALSE(refused.isOk());
-    // Nothing stored but the tax row of the refresh.
-    EXPECT_EQ(rows("CtasClub", {"CCON", "EGRE"}), std::vector<std::string>{"@@@ 0"});
+    ASSERT_TRUE(c->CAPJUERRG(0));
+    EXPECT_EQ(c->entry().initials[0], "X   ");
+    EXPECT_EQ(c->entry().names[0], "Xochitl Paz");
+    // Validated again as it stands (the field left unchanged), it stays the same player.
+    EXPECT_TRUE(c->CAPJUEDNJ(1, "X"));
+    EXPECT_EQ(c->entry().initials[0], "X   ");
+    c->entry().points = 2;
+    auto stored = c->CAPJUEVGR();
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ(rows("Juegos", {"JUG1", "JUG2", "JSDT"}), std::vector<std::string>{"X ANA 2"});
+    // A new game: the one key typed is XAVI's quick key.
+    EXPECT_TRUE(c->CAPJUEDNJ(1, "x"));
+    EXPECT_EQ(c->entry().initials[0], "XAVI");
+    EXPECT_TRUE(m_messages.done());
 }
 
 TEST_F(Capturing, ATournamentDateIsShownButNeverChanged)

@@ -11,6 +11,7 @@
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/DialogDriving.h"
+#include "support/Keyboard.h"
 #include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
@@ -38,22 +39,12 @@ const QColor kGreen(0, 128, 0), kRed(128, 0, 0), kWhite(255, 255, 255), kYellow(
 // The capture controls, disabled on a tournament date.
 const int kCaptureControls[] = {10, 12, 14, 16, 18, 19, 20, 21, 22, 45, 53};
 
-// Offscreen, nothing gives a window back its activation when a dialog over it closes, as a
-// window manager would; its focused control comes back with it.
-void backTo(QWidget *w)
-{
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
-}
-
-// Types `text` into field `id` over what it holds and leaves it with Tab.
+// Reaches field `id` with Tab or Shift+Tab, types `text` over what it holds and leaves it
+// (with Tab, unless it filled up and moved on by itself).
 void type(QWidget *w, int id, const QString &text)
 {
-    auto *f = ctl<ui::EditField>(w, id);
-    f->setFocus();
-    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(f, text);
-    QTest::keyClick(f, Qt::Key_Tab);
+    reach(ctl(w, id));
+    fill(text);
 }
 
 // The four players of a game, then its points (and Justina when asked), then "Aceptar".
@@ -216,17 +207,18 @@ private slots:
             QCOMPARE(text(w, 23), QString("Reunion:"));
             QCOMPARE(rowsOf(w, 26), QStringList({"||||||"}));
             QCOMPARE(rowsOf(w, 25), QStringList({"5|PEPE|Pepe Mora"}));
-            QCOMPARE(focused(), ctl(w, 10));
-            QCOMPARE(dialogOf(w)->messageLine()->text(), QString("Iniciales del 1er Ganador"));
+            // A meeting is typed from its date: the window starts there.
+            QCOMPARE(focused(), ctl(w, 1));
+            QCOMPARE(dialogOf(w)->messageLine()->text(), QString("Fecha de la Reunion"));
 
-            // The date typed: that meeting (still empty) is shown.
-            auto *date = ctl<ui::EditField>(w, 1);
-            date->setFocus();
-            date->setCursorPosition(0);
-            QTest::keyClicks(date, "03122010");
-            QTest::keyClick(date, Qt::Key_Tab);
+            // The date typed and left with Enter: the game of that meeting (still empty).
+            typeKeys("03122010");
+            QCOMPARE(focused(), ctl(w, 1));
+            press(Qt::Key_Return);
             QCOMPARE(text(w, 1), QString("03/12/2010"));
             QCOMPARE(text(w, 5), QString("1"));
+            QCOMPARE(focused(), ctl(w, 10));
+            QCOMPARE(dialogOf(w)->messageLine()->text(), QString("Iniciales del 1er Ganador"));
 
             // Game 1: quick key 5 and initials typed in lower case; Doble with Justina.
             type(w, 10, "5");
@@ -376,7 +368,7 @@ private slots:
                 click(d, 151);
             });
             doubleClick(w, 51, anaRow());
-            backTo(w);
+            QVERIFY(reactivate(w));
             QCOMPARE(games, QStringList({"1|ANA|BETO|CARL|DORA|3||30"}));
             QCOMPARE(figures, QStringList({"30", "0", "30", "50", "20", "30", "80", "20", "60"}));
             QCOMPARE(tableRows("IngEgrSe", {"FECH", "INIC", "OTIN", "OTEG"}),
@@ -389,7 +381,7 @@ private slots:
                 click(d, 151);
             });
             doubleClick(w, 51, anaRow());
-            backTo(w);
+            QVERIFY(reactivate(w));
             QCOMPARE(tableRows("IngEgrSe", {"INIC"}), QStringList());
             QCOMPARE(cell(w, 51, anaRow(), 13), QString("30"));
 
@@ -406,7 +398,7 @@ private slots:
                 click(d, 151);
             });
             click(w, 53);
-            backTo(w);
+            QVERIFY(reactivate(w));
             QCOMPARE(preselected, QString("Refrescos"));
             QCOMPARE(rowsOf(w, 52).at(2), QString("03/12/2010|Refrescos|REF|2.00|0|120|-60"));
             QCOMPARE(colour(w, 52, 2, 6), kRed);
@@ -421,7 +413,7 @@ private slots:
                 QTest::keyClick(expense, Qt::Key_Escape);
             });
             doubleClick(w, 52, 2);
-            backTo(w);
+            QVERIFY(reactivate(w));
             // An addition cancelled stores nothing.
             onNextDialog([&](QWidget *d) {
                 type(d, 2, "Hielo");
@@ -429,7 +421,7 @@ private slots:
                 click(d, 161);
             });
             click(w, 53);
-            backTo(w);
+            QVERIFY(reactivate(w));
             QCOMPARE(tableRows("CtasClub", {"CONC", "CCON", "CANT", "INGR", "EGRE", "SLDO"}),
                      QStringList({"Impuestos @@@ 0 60 0 60", "Refrescos REF 2 0 100 -40"}));
             messages.expect("ERROR", "Este renglon no puede ser editado");
@@ -464,7 +456,7 @@ private slots:
             });
             type(w, 14, "zoe");
             // Added, but the field is only left once validated again.
-            backTo(w);
+            QVERIFY(reactivate(w));
             keptFocus = focused() == ctl(w, 14);
             QTest::keyClick(ctl(w, 14), Qt::Key_Tab);
             nameAfter = text(w, 15);
@@ -538,7 +530,7 @@ private slots:
             onNextDialog([](QWidget *d) { click(d, 161); });
             click(w, 45);
             QVERIFY(w->isVisible());
-            backTo(w);
+            QVERIFY(reactivate(w));
             onNextDialog([](QWidget *d) {
                 type(d, 1, "35");
                 click(d, 151);
@@ -572,6 +564,98 @@ private slots:
         QCOMPARE(club, QStringList({"Saldo Anterior||0.00|0|0", "Impuestos|@@@|0.00|0|0"}));
         QCOMPARE(tableRows("CtasClub", {"FECH", "CONC", "CCON", "INGR"}),
                  QStringList({"20101203 Impuestos @@@ 0"}));
+        QVERIFY(messages.done());
+    }
+
+    // Before its date is typed a meeting takes no club row, as it takes no game.
+    void aMeetingWithoutADateTakesNoClubRow()
+    {
+        testsupport::ScriptedMessages messages;
+        addConcept("REF", "Refrescos");
+        const std::string noDate = "Teclea primero la fecha de la reunion";
+        messages.expect("ERROR", noDate).expect("ERROR", noDate);
+        onNextDialog([&](QWidget *w) {
+            QVERIFY(ctl<ui::EditField>(w, 1)->dateValue().isEmpty());
+            click(w, 53);
+            QVERIFY(reach(ctl(w, 10)));
+            for (const char *player : {"5", "ana", "beto", "carl"})
+                fill(player);
+            QVERIFY(reach(ctl(w, 20)));
+            press(Qt::Key_Return);
+            click(w, 240);
+        });
+        CAPJUEGOS();
+        QVERIFY(messages.done());
+        QCOMPARE(tableRows("CtasClub", {"FECH"}), QStringList());
+        QCOMPARE(tableRows("Juegos", {"FECH"}), QStringList());
+    }
+
+    // A row brought in with a concept the catalog lacks takes one from the list before it
+    // is stored: "Aceptar" and Escape are refused with the reason, the focus on the list.
+    void aClubRowWithoutAConceptOfTheCatalogTakesOneFromTheList()
+    {
+        testsupport::ScriptedMessages messages;
+        addConcept("REF", "Refrescos");
+        append("CtasClub", [](store::Table &t) {
+            QVERIFY(t.setDate(t.fieldIndex("FECH"), kDay));
+            QVERIFY(t.setString(t.fieldIndex("CONC"), "Traido"));
+            QVERIFY(t.setString(t.fieldIndex("CCON"), "ZZZ"));
+            QVERIFY(t.setNumber(t.fieldIndex("EGRE"), 25));
+        });
+        const std::string refusal
+            = "La clave de concepto \"ZZZ\" no esta en el catalogo de conceptos: elige uno de "
+              "la lista";
+        messages.expect("ERROR", refusal).expect("ERROR", refusal);
+        bool stayedOpen = false;
+        onNextDialog([&](QWidget *w) {
+            onNextDialog([&](QWidget *d) {
+                QCOMPARE(ctl<QComboBox>(d, 3)->currentIndex(), -1);
+                type(d, 6, "30");
+                click(d, 151);
+                QCOMPARE(focused(), ctl(d, 3));
+                press(Qt::Key_Escape);
+                stayedOpen = d->isVisible();
+                QCOMPARE(focused(), ctl(d, 3));
+                press(Qt::Key_Down); // "Refrescos"
+                press(Qt::Key_Escape);
+            });
+            doubleClick(w, 52, 1);
+            QVERIFY(reactivate(w));
+            click(w, 240);
+        });
+        CAPJUEGOS(kDay);
+        QVERIFY(stayedOpen);
+        QVERIFY(messages.done());
+        QCOMPARE(tableRows("CtasClub", {"CONC", "CCON", "EGRE"}),
+                 QStringList({"Traido REF 30", "Impuestos @@@ 0"}));
+    }
+
+    // A player whose initials are one letter, loaded from a stored game, stays himself
+    // through the fields and "Aceptar", though another participant has that letter as
+    // his quick key.
+    void aLoadedGameKeepsAPlayerWithOneLetterInitials()
+    {
+        testsupport::ScriptedMessages messages;
+        player("X", "Xochitl Paz");
+        player("XAVI", "Xavier Rios", "X");
+        game(kDay, {"X", "ANA", "BETO", "CARL"}, 1);
+        QStringList names;
+        onNextDialog([&](QWidget *w) {
+            doubleClick(w, 26, 0);
+            QCOMPARE(text(w, 10), QString("X"));
+            names << text(w, 11);
+            // Through the four fields as they stand, then the points, "Aceptar".
+            for (int id : {12, 14, 16, 18})
+                QVERIFY(tabTo(ctl(w, id)));
+            names << text(w, 11);
+            fill("2");
+            QVERIFY(reach(ctl(w, 20)));
+            press(Qt::Key_Return);
+            click(w, 240);
+        });
+        CAPJUEGOS(kDay);
+        QCOMPARE(names, QStringList({"Xochitl Paz", "Xochitl Paz"}));
+        QCOMPARE(tableRows("Juegos", {"JUG1", "JUG2", "JSDT"}), QStringList({"X ANA 2"}));
         QVERIFY(messages.done());
     }
 };

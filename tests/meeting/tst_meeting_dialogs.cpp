@@ -8,6 +8,7 @@
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/Keyboard.h"
 #include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
@@ -34,14 +35,12 @@ void click(QWidget *w, int id)
     QTest::mouseClick(dialogOf(w)->control(id), Qt::LeftButton);
 }
 
-// Types `text` into field `id` and leaves it with Tab.
+// Reaches field `id` with Tab or Shift+Tab, types `text` over what it holds and leaves it
+// (with Tab, unless it filled up and moved on by itself).
 void type(QWidget *w, int id, const QString &text)
 {
-    auto *f = dialogOf(w)->control<ui::EditField>(id);
-    f->setFocus();
-    QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(f, text);
-    QTest::keyClick(f, Qt::Key_Tab);
+    testsupport::reach(dialogOf(w)->control(id));
+    testsupport::fill(text);
 }
 
 std::uint32_t rows(const char *table)
@@ -101,6 +100,75 @@ private slots:
         QVERIFY(nameShown.startsWith("Jugador ANA"));
         QVERIFY(!initialsEnabled);
         QCOMPARE(rows("Jugador"), before);
+    }
+
+    // Adding a player by keys: Tab goes initials, name, short key, then the accept button
+    // and the cancel button; the dialog keeps its size while a long name and the long
+    // status text of the short key show, so its buttons stay under the pointer.
+    void theAddDialogTabsToAcceptAndKeepsItsSize()
+    {
+        testsupport::ScriptedMessages messages;
+        QList<QSize> sizes;
+        QStringList order;
+        testsupport::onNextModal([&](QWidget *w) {
+            using testsupport::focused;
+            sizes << w->size();
+            order << focused()->objectName();
+            testsupport::fill("zoe");
+            order << focused()->objectName();
+            testsupport::typeKeys("Zoe Zapata de la Torre Gomez");
+            sizes << w->size();
+            testsupport::press(Qt::Key_Tab);
+            order << focused()->objectName();
+            sizes << w->size();
+            testsupport::typeKeys("7"); // one character fills the key: Tab leaves it
+            testsupport::press(Qt::Key_Tab);
+            order << focused()->objectName();
+            testsupport::press(Qt::Key_Tab);
+            order << focused()->objectName();
+            testsupport::press(Qt::Key_Backtab, Qt::ShiftModifier);
+            order << focused()->objectName();
+            sizes << w->size();
+            testsupport::press(Qt::Key_Return);
+        });
+        const std::uint32_t before = rows("Jugador");
+        JUGADOREDIT(0);
+        QCOMPARE(order, QStringList({"ctl_1", "ctl_2", "ctl_3", "ctl_151", "ctl_161", "ctl_151"}));
+        for (const QSize &size : sizes)
+            QCOMPARE(size, sizes.first());
+        QCOMPARE(rows("Jugador"), before + 1);
+    }
+
+    // A short key another player holds is refused also when Escape closes the dialog
+    // before the field is left: the dialog stays open on the key, and once it is mended,
+    // Escape stores the player with it.
+    void anotherPlayersShortKeyIsRefusedAlsoOnEscape()
+    {
+        testsupport::ScriptedMessages messages;
+        addPlayer("ANA", "1");
+        messages.expect("ERROR", "El jugador: \"ANA\" ya la tiene asignada");
+        bool stayedOpen = false;
+        testsupport::onNextModal([&](QWidget *w) {
+            using testsupport::focused;
+            testsupport::fill("bob");
+            testsupport::fill("Roberto");
+            testsupport::typeKeys("1");
+            QCOMPARE(focused(), dialogOf(w)->control(3));
+            testsupport::press(Qt::Key_Escape); // refused with the message
+            stayedOpen = w->isVisible();
+            QCOMPARE(focused(), dialogOf(w)->control(3));
+            testsupport::typeKeys("4"); // over the refused key
+            testsupport::press(Qt::Key_Escape);
+        });
+        JUGADOREDIT(0);
+        QVERIFY(stayedOpen);
+        QVERIFY(messages.done());
+        // Each short key has one holder.
+        PlayerEditor e;
+        QVERIFY(e.start(0, "BOB"));
+        QVERIFY(JUGVCVE(e));
+        QCOMPARE(e.buffer()["STAT"].text, std::string("4"));
+        QCOMPARE(e.buffer()["NOMB"].text.substr(0, 7), std::string("Roberto"));
     }
 
     void anotherPlayersShortKeyKeepsTheFocusAndCancelStoresNothing()

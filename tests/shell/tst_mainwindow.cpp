@@ -32,28 +32,10 @@ using testsupport::ScriptedMessages;
 
 namespace {
 
-const std::string kWelcome
-    = "¡HOLA! Veo que estas estrenando el sistema asi que a continuacion te\r\nsolicitare que "
-      "definas los datos minimos para trabajarlo de inmediato.\r\n\r\n En 1er lugar te pedire "
-      "me proporciones tu nombre o el de tu club de\r\ndomino el cual aparecera en los "
-      "reportes. No debes dejarlo en blanco\r\nya que de ser asi te lo seguire "
-      "preguntando.\r\n\r\n Posteriormente lo podras modificar en el modulo:\r\nDefinir->Nombre "
-      "del club\r\n\r\n En cualquier momento puedes oprimir la tecla [F1]\r\npara recibir ayuda "
-      "sobre el tema correspondiente";
+const std::string &kWelcome = guidance::kWelcome;
 const std::string &kPlayers = guidance::kPlayers;
-const std::string kStakes
-    = " Si para darle \"sabor\" al juego acostumbras apostar, define\r\nlos importes para que el "
-      "sistema te lleve las cuentas de la\r\nreunion.\r\n\r\n Posteriormente podras modificar "
-      "las cuotas en el modulo:\r\nActualizar->Cuotas de juegos\r\n\r\n En cualquier momento "
-      "puedes oprimir la tecla [F1]\r\npara recibir ayuda sobre el tema correspondiente";
-const std::string kEnd
-    = " Si ya personalisaste el sistema con un nombre, registraste\r\nal menos a 4 jugadores y "
-      "en su caso definiste las cuotas\r\nde apuestas, estas listo para capturar los juegos "
-      "de\r\nreuniones pasadas o de las futuras.\r\n\r\n Para hacerlo podras dar clic en el 3er "
-      "boton de la ventana\r\nprincipal o bien entrar al modulo:\r\nActualizar->Capturar/Editar "
-      "juegos\r\n\r\n En cualquier momento puedes oprimir la tecla [F1]\r\npara recibir ayuda "
-      "sobre el tema correspondiente\r\n\r\n Abandonare el sistema y cuando lo inicies de nuevo "
-      "podras\r\ncomenzar a trabajarlo.";
+const std::string &kStakes = guidance::kStakes;
+const std::string &kEnd = guidance::kEnd;
 
 // One entry of a menu as the user sees it: "-" is a separator.
 struct Entry
@@ -195,7 +177,8 @@ struct Installation
     testsupport::TempDir dir;
 };
 
-// Types `text` into the club-name dialog that opens next and presses the button.
+// Types `text` over the name in the club-name dialog that opens next and accepts it with
+// Enter, or leaves it with its "&Cancelar" key (Alt+C).
 void answerClubName(const QString &text, bool ok)
 {
     testsupport::onNextModal([text, ok](QWidget *w) {
@@ -204,9 +187,17 @@ void answerClubName(const QString &text, bool ok)
         QCOMPARE(dialog->windowTitle(), QString("Definir tu nombre o el de tu club"));
         QCOMPARE(dialog->findChild<QLabel *>("prompt")->text(),
                  QString("Da tu nombre o el de tu club de domino"));
-        if (ok)
-            dialog->field()->setText(text);
-        (ok ? dialog->okButton() : dialog->cancelButton())->click();
+        // Spanish, as every other dialog of the program.
+        QCOMPARE(dialog->okButton()->text(), QString("&Aceptar"));
+        QCOMPARE(dialog->cancelButton()->text(), QString("&Cancelar"));
+        QCOMPARE(QApplication::focusWidget(), dialog->field());
+        if (ok) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), text);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
+        }
     });
 }
 
@@ -439,24 +430,46 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
-    void importIsOfferedOnceAVersionPerFolder()
+    // The first-start marker is written once the import of a previous installation has been
+    // dealt with: at once while the program has no import, after an import that lets the
+    // program start; an import that ends the program leaves it unwritten, so the next start
+    // offers the import again.
+    void theFirstStartMarkerFollowsTheImport_data()
     {
+        QTest::addColumn<int>("import");  // 0: none yet, 1: starts blank, 2: ends the program
+        QTest::addColumn<int>("offered"); // over two starts
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("no import yet") << 0 << 0 << true;
+        QTest::newRow("started without imported data") << 1 << 1 << true;
+        QTest::newRow("the import ended the program") << 2 << 2 << false;
+    }
+    void theFirstStartMarkerFollowsTheImport()
+    {
+        QFETCH(int, import);
+        QFETCH(int, offered);
+        QFETCH(bool, marked);
         Installation installation(false);
         installation.setClubName("Los Primos");
         installation.addPlayers({"ABCD", "EFGH", "IJKL"});
+        QVERIFY(shell::isFirstStartOfVersion());
         int imports = 0;
-        shell::modules().DEF_VERSION = [&imports] {
-            ++imports;
-            return false;
-        };
+        if (import != 0) {
+            shell::modules().DEF_VERSION = [&imports, import] {
+                ++imports;
+                if (import == 2)
+                    core::Session::instance().closeMainWindow();
+                return import == 2;
+            };
+        }
         ScriptedMessages none;
         for (int start = 0; start < 2; ++start) {
             shell::MainWindow window;
             window.show();
             QTest::qWait(50);
-            QVERIFY(window.isVisible());
+            QCOMPARE(window.isVisible(), import != 2);
         }
-        QCOMPARE(imports, 1);
+        QCOMPARE(imports, offered);
+        QCOMPARE(shell::isFirstStartOfVersion(), !marked);
         shell::modules() = {};
     }
 

@@ -138,17 +138,20 @@ private slots:
     void answersByKind_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("press"); // 0: closed with Escape
+        QTest::addColumn<int>("press"); // 0: closed with Escape, -1: with the close box
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QString>("caption");
         const QStringList ny{"&No", "&Si"}, yn{"&Si", "&No"}, ok{"&Aceptar"};
         QTest::newRow("NY no") << "NY" << 1 << false << ny << "Confirma";
         QTest::newRow("NY si") << "NY" << 2 << true << ny << "Confirma";
-        QTest::newRow("NY closed") << "NY" << 0 << true << ny << "Confirma";
+        // Closing a box without a button never confirms a step that cannot be undone.
+        QTest::newRow("NY escape") << "NY" << 0 << false << ny << "Confirma";
+        QTest::newRow("NY close box") << "NY" << -1 << false << ny << "Confirma";
         QTest::newRow("YN si") << "YN" << 1 << true << yn << "Confirma";
         QTest::newRow("YN no") << "YN" << 2 << false << yn << "Confirma";
-        QTest::newRow("YN closed") << "YN" << 0 << false << yn << "Confirma";
+        QTest::newRow("YN escape") << "YN" << 0 << false << yn << "Confirma";
+        QTest::newRow("YN close box") << "YN" << -1 << false << yn << "Confirma";
         QTest::newRow("AL") << "AL" << 1 << false << ok << "Alerta";
         QTest::newRow("IN") << "IN" << 1 << false << ok << "Aviso";
         QTest::newRow("ST") << "ST" << 0 << false << ok << "Alto";
@@ -167,6 +170,8 @@ private slots:
             auto *box = qobject_cast<shell::MessageBox *>(w);
             if (press == 0)
                 QTest::keyClick(w, Qt::Key_Escape);
+            else if (press < 0)
+                w->close();
             else
                 QTest::mouseClick(box->buttons()[press - 1], Qt::LeftButton);
         });

@@ -4,6 +4,7 @@
 // numbers, clicks at their centre, double clicks on a list's row, and modal dialogs that
 // never stay open when a check fails. Header only: a test that includes it links `ui`.
 
+#include "support/Keyboard.h"
 #include "support/ModalDialogs.h"
 #include "ui/Browse.h"
 #include "ui/Dialog.h"
@@ -30,11 +31,6 @@ T *ctl(QWidget *w, int id)
     if (!control)
         qFatal("no control %d", id);
     return control;
-}
-
-inline QWidget *focused()
-{
-    return QApplication::focusWidget();
 }
 
 // Runs `action` on the next modal dialog and closes that dialog afterwards if the action

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace testsupport {
 
@@ -8,6 +9,11 @@ namespace testsupport {
 // Spanish-speaking Qt default locale, the offscreen platform and the time zone.
 // Called by every test main before anything else.
 void fixEnvironment();
+
+// The offscreen platform with the screens of `screensJson` (its configuration: a JSON object
+// whose "screens" list gives each screen's "name", "x", "y", "width" and "height"), for a
+// test of where windows open. Called after fixEnvironment(), before the application starts.
+void useOffscreenScreens(const std::string &screensJson);
 
 // Folder of the shared xBase fixtures (ZARVENDO_FIXTURES, set by ctest).
 std::filesystem::path fixturesDir();

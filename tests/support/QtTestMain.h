@@ -7,11 +7,13 @@
 #include <QLocale>
 #include <QTest>
 
-// Like QTEST_MAIN, but the environment and locale are fixed before Qt starts.
-#define ZARVENDO_QTEST_MAIN(TestObject)                                                            \
+// The main of a Qt Test program: the environment and locale fixed before Qt starts, and
+// `platformSetup` run just before the application is made.
+#define ZARVENDO_QTEST_MAIN_WITH(TestObject, platformSetup)                                        \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
         testsupport::fixEnvironment();                                                             \
+        platformSetup;                                                                             \
         QApplication app(argc, argv);                                                              \
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));                            \
         testsupport::setFailureReporter(                                                           \
@@ -20,3 +22,11 @@
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \
     }
+
+// Like QTEST_MAIN, but the environment and locale are fixed before Qt starts.
+#define ZARVENDO_QTEST_MAIN(TestObject) ZARVENDO_QTEST_MAIN_WITH(TestObject, (void)0)
+
+// Like ZARVENDO_QTEST_MAIN, on an offscreen desktop of the screens given (see
+// testsupport::useOffscreenScreens).
+#define ZARVENDO_QTEST_MAIN_ON_SCREENS(TestObject, screensJson)                                    \
+    ZARVENDO_QTEST_MAIN_WITH(TestObject, testsupport::useOffscreenScreens(screensJson))

@@ -113,11 +113,6 @@ void key(int k, Qt::KeyboardModifiers modifiers = {})
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), modifiers);
 }
 
-void typeKeys(const QString &text)
-{
-    QTest::keyClicks(QApplication::focusWidget(), text);
-}
-
 QString cell(QWidget *w, int row, int column)
 {
     return ctl<ui::Browse>(w, 10)->model()->index(row, column).data().toString().trimmed();
@@ -342,8 +337,7 @@ private slots:
             key(Qt::Key_Tab);
             typeKeys("200");
             key(Qt::Key_Tab);
-            typeKeys("101");
-            key(Qt::Key_Tab); // refused: more than the whole of him
+            typeKeys("101"); // fills the field, which refuses more than the whole of him
             QCOMPARE(focused(), ctl(w, 13));
             for (int i = 0; i < 3; ++i)
                 key(Qt::Key_Backspace);

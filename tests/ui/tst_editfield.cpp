@@ -279,6 +279,69 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f.text);
     }
 
+    // What a person types replaces what the field holds when it was reached from the
+    // keyboard, or, in a number or a date, right after the click that brought the focus;
+    // a refused value stays selected, to be typed over.
+    void typingOverAFieldReachedByTabOrAClick_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("reach");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text by Tab") << "text"
+                                     << "tab"
+                                     << "z"
+                                     << "Z";
+        QTest::newRow("number by Shift+Tab") << "number"
+                                             << "backtab"
+                                             << "7"
+                                             << "7";
+        QTest::newRow("date by Tab") << "date"
+                                     << "tab"
+                                     << "05122026"
+                                     << "05/12/2026";
+        QTest::newRow("date clicked mid-year") << "date"
+                                               << "click"
+                                               << "05122026"
+                                               << "05/12/2026";
+        QTest::newRow("number clicked at its end") << "number"
+                                                   << "click"
+                                                   << "42"
+                                                   << "42";
+        QTest::newRow("date refused, typed again") << "date"
+                                                   << "refused"
+                                                   << "05122026"
+                                                   << "05/12/2026";
+    }
+    void typingOverAFieldReachedByTabOrAClick()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, reach);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Form f;
+        QVERIFY(f.ready());
+        ui::EditField *target = field == "text" ? f.text : field == "number" ? f.number : f.date;
+        if (reach == "tab" || reach == "backtab") {
+            // From the control on the far side, as a person moves.
+            f.focus(reach == "tab" ? target->previousInFocusChain() : target->nextInFocusChain());
+            Form::key(reach == "tab" ? Qt::Key_Tab : Qt::Key_Backtab,
+                      reach == "tab" ? Qt::NoModifier : Qt::ShiftModifier);
+        } else if (reach == "click") {
+            f.focus(f.accept);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center() + QPoint(20, 0));
+        } else {
+            f.focus(target);
+            QTest::keyClicks(target, "99");
+            Form::key(Qt::Key_Tab); // 99/  /   is no date: refused, the focus stays
+        }
+        QApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), target);
+        for (const QChar c : typed)
+            QTest::keyClick(target, c.toLatin1());
+        QCOMPARE(target->displayText().trimmed(), shown);
+    }
+
     void focusColourMayComeFromACallbackAndCaretIsRemembered()
     {
         Form f;

@@ -21,13 +21,6 @@ using core::Date;
 
 namespace {
 
-// Each character typed on the keyboard, to whatever holds the focus at that moment.
-void typeKeys(const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    for (QChar c : text)
-        QTest::keyClick(focused(), c.toLatin1(), modifiers);
-}
-
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(focused(), key, modifiers);

@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/Session.h"
 #include "meeting/Capture.h"
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "ui/Browse.h"
@@ -35,10 +36,17 @@ QString qs(const std::string &s)
     return QString::fromStdString(s);
 }
 
+// The session ended under the window (the fatal path of LOCKR): nothing more is written
+// or reported.
+bool sessionEnded()
+{
+    return !core::Session::instance().FINORM;
+}
+
 // Domain failures are the program's own faults: shown, and the window goes on.
 void report(const core::Status &st)
 {
-    if (!st)
+    if (!st && !sessionEnded())
         core::ERRSIS(st.toString());
 }
 
@@ -233,9 +241,10 @@ public:
 
     void run()
     {
+        // A meeting is typed from its date: without one the window starts there.
         m_dlg.onStart([this] {
-            QWidget *first = m_dlg.control(10)->isEnabled() ? m_dlg.control(10) : m_dlg.control(1);
-            first->setFocus();
+            const bool game = !m_capture.date().isEmpty() && m_dlg.control(10)->isEnabled();
+            m_dlg.control(game ? 10 : 1)->setFocus();
         });
         m_dlg.run();
     }
@@ -325,16 +334,20 @@ void CaptureWindow::build()
     grid->setRowStretch(3, 2);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
-    // Tab follows the work: the meeting, the game, then the lists and the buttons.
+    // Tab follows the work: the meeting, the game, then the lists and the buttons. The way
+    // to the meetings around sits before the date (Shift+Tab from it): a typed date left
+    // with Tab or Enter loads its meeting and lands on the game, where a navigation button,
+    // being cancel-type, would drop it.
     QWidget *previous = nullptr;
-    for (int id : {1, 2, 3, 10, 12, 14, 16, 18, 19, 20, 21, 22, 25, 26, 45, 51, 52, 53, 240}) {
+    for (int id : {2, 3, 1, 10, 12, 14, 16, 18, 19, 20, 21, 22, 25, 26, 45, 51, 52, 53, 240}) {
         if (previous)
             QWidget::setTabOrder(previous, m_dlg.control(id));
         previous = m_dlg.control(id);
     }
     m_dlg.addMessageLine();
     showEntry();
-    m_dlg.resize(1200, 860);
+    // As large as the screen allows: the lists take what the controls leave.
+    m_dlg.resize(1600, 1000);
 }
 
 QWidget *CaptureWindow::buildCapture()
@@ -353,9 +366,10 @@ QWidget *CaptureWindow::buildCapture()
         return true;
     };
     m_date->setValid(takeDate);
-    // Tab and Enter lead on to the navigation buttons, which are cancel-type and so would
-    // skip the validation: a typed date is taken on the key itself.
-    m_date->setOnChange(takeDate);
+    // Another meeting is a step of its own: the date typed is confirmed with Enter or Tab,
+    // never taken for a date half typed, and an Enter pressed after the last digit does not
+    // go on to skip "Ganador 1".
+    m_date->setMovesOnWhenFull(false);
     const auto navigate = [this](Navigation to) {
         report(m_capture.reload(to));
         refreshAll();
@@ -851,7 +865,9 @@ void CAPJUECXP(Capture &capture, int row)
     dlg.resize(560, 420);
     figures.refresh(dlg);
     dlg.onStart([&] { (account.editable ? static_cast<QWidget *>(income) : close)->setFocus(); });
-    dlg.run();
+    // The dialog has no cancel: only the end of the session makes run() report one.
+    if (!dlg.run())
+        return;
 
     // There is no cancel: Escape and the close box keep what is typed without leaving it.
     for (ui::EditField *f : {income, expense})
@@ -897,8 +913,25 @@ void CAPJUECXS(Capture &capture, int row)
     expense->setNumberValue(draft.expense, "##,###");
     income->setColors(ui::kDarkGreen, income->palette().color(QPalette::Base));
     expense->setColors(ui::kDarkRed, expense->palette().color(QPalette::Base));
+    // A row brought in with a concept the catalog lacks takes one from the list before it
+    // is stored, however the dialog is closed.
+    const auto conceptChosen = [&] {
+        ClubListRow chosen = draft;
+        if (conceptBox->currentIndex() >= 0)
+            chosen.conceptKey = conceptBox->currentData().toString().toStdString();
+        const std::string problem = capture.conceptProblem(chosen);
+        if (problem.empty())
+            return true;
+        core::ERROR(problem, "Actu_CEJ_CCD");
+        conceptBox->setFocus();
+        return false;
+    };
+    dlg.setCloseCheck(conceptChosen);
     auto *accept = dlg.addBitmapButton(
-        151, "BACEPTAR", "Actualiza datos y regresar al modulo anterior", [&dlg] { dlg.end(); });
+        151, "BACEPTAR", "Actualiza datos y regresar al modulo anterior", [&] {
+            if (conceptChosen())
+                dlg.end();
+        });
     auto *cancel = dlg.addBitmapButton(
         161,
         "BCANCELAR",
@@ -925,6 +958,8 @@ void CAPJUECXS(Capture &capture, int row)
 
     // Closing any other way than the cancel button keeps what is typed.
     const bool accepted = dlg.run();
+    if (sessionEnded())
+        return;
     for (ui::EditField *f : {description, quantity, income, expense})
         f->commit();
     ClubListRow values = draft;

@@ -88,8 +88,21 @@ void runList(const QString &title,
 
 std::uint32_t reportFailure(const core::Status &st)
 {
-    core::ERRSIS(st.toString());
+    // After the fatal path of LOCKR the session is over: nothing more to say.
+    if (core::Session::instance().FINORM)
+        core::ERRSIS(st.toString());
     return 0;
+}
+
+// Tab goes through the fields of an edit dialog, then to its accept and cancel buttons.
+void setTabOrder(ui::Dialog &dlg, std::initializer_list<int> ids)
+{
+    QWidget *previous = nullptr;
+    for (int id : ids) {
+        if (previous)
+            QWidget::setTabOrder(previous, dlg.control(id));
+        previous = dlg.control(id);
+    }
 }
 
 } // namespace
@@ -108,6 +121,9 @@ std::uint32_t JUGADOREDIT(std::uint32_t recno, const std::string &initials)
     auto *nomb = dlg.addEdit(2, "Da el nombre completo del jugador");
     auto *stat = dlg.addEdit(
         3, "Si es un jugador frecuente, da un numero para facilitar la captura de juegos");
+    // One character fills the short key: moving on by itself would hand the Tab the user
+    // presses after it to the cancel button, past the accept button.
+    stat->setMovesOnWhenFull(false);
     auto *seas = dlg.addEdit(11);
     auto *fuls = dlg.addEdit(12);
     auto *puga = dlg.addEdit(13);
@@ -162,8 +178,22 @@ std::uint32_t JUGADOREDIT(std::uint32_t recno, const std::string &initials)
     v->addWidget(who);
     v->addWidget(now);
     v->addWidget(editButtons(dlg));
+    setTabOrder(dlg, {1, 2, 3, 151, 161});
     dlg.addMessageLine();
     dlg.onStart([&] { (ed.adding() ? inic : nomb)->setFocus(); });
+    // Escape or the close box accept without leaving the field: a short key another player
+    // holds is refused all the same, and the dialog stays open on it.
+    dlg.setCloseCheck([&] {
+        if (ed.adding() && isBlank(inic->text()))
+            return true; // nothing will be stored
+        stat->commit();
+        buf["STAT"].text = stat->textValue().toStdString();
+        if (JUGVCC(ed))
+            return true;
+        stat->setFocus();
+        stat->selectAll(); // typed over next, as any refused value
+        return false;
+    });
 
     bool accepted = dlg.run() && !discarded;
     if (accepted) {
@@ -276,6 +306,7 @@ std::uint32_t CONCEPTOEDIT(std::uint32_t recno)
     form->addRow("Descripcion:", desc);
     v->addLayout(form);
     v->addWidget(editButtons(dlg));
+    setTabOrder(dlg, {1, 2, 151, 161});
     dlg.addMessageLine();
     dlg.onStart([&] { (ed.adding() ? clve : desc)->setFocus(); });
 
