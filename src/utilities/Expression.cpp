@@ -1,0 +1,425 @@
+#include "utilities/Expression.h"
+
+#include "core/Session.h"
+#include "store/TableAccess.h"
+#include "store/engine/KeyExpression.h"
+#include "store/format/Codepage.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace utilities {
+
+namespace {
+
+std::string upper(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::function<std::string(const QWidget *)> &widgetClassName()
+{
+    static std::function<std::string(const QWidget *)> className;
+    return className;
+}
+
+core::Value widget(const QWidget *w)
+{
+    if (!w)
+        return {};
+    const auto &className = widgetClassName();
+    return core::Value::object(className ? className(w) : "QWidget");
+}
+
+core::Value numbers(const std::array<int, 3> &values)
+{
+    std::vector<core::Value> items;
+    for (int v : values)
+        items.emplace_back(v);
+    return core::Value::list(std::move(items));
+}
+
+core::Date today()
+{
+    const core::Date fhoy = core::Session::instance().FHOY;
+    if (!fhoy.isEmpty())
+        return fhoy;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return core::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// ---- names for the engine's expressions ----------------------------------------------------
+
+std::optional<store::ExpressionValue> engineValue(const core::Value &value)
+{
+    store::ExpressionValue v;
+    switch (value.kind) {
+    case core::Value::Kind::Text:
+        v.type = store::KeyType::Character;
+        v.text = store::utf8ToCp1252(value.text);
+        return v;
+    case core::Value::Kind::Number:
+        v.type = store::KeyType::Numeric;
+        v.number = value.number;
+        return v;
+    case core::Value::Kind::Date:
+        v.type = store::KeyType::Date;
+        v.date = value.date;
+        return v;
+    case core::Value::Kind::Logical:
+        v.type = store::KeyType::Logical;
+        v.logical = value.logical;
+        return v;
+    default:
+        return std::nullopt; // lists, objects and callbacks take no part in a formula
+    }
+}
+
+// The current row's value of a field (the blank row at the end of the table).
+std::optional<store::ExpressionValue> fieldValue(store::Table &table, int field)
+{
+    const store::FieldDef &f = table.fields()[static_cast<std::size_t>(field)];
+    store::ExpressionValue v;
+    switch (f.type) {
+    case 'C':
+        v.type = store::KeyType::Character;
+        v.text = store::utf8ToCp1252(table.getString(field));
+        return v;
+    case 'N':
+    case 'F':
+        v.type = store::KeyType::Numeric;
+        v.number = table.getNumber(field);
+        return v;
+    case 'D':
+        v.type = store::KeyType::Date;
+        v.date = table.getDate(field).value_or(core::Date());
+        return v;
+    case 'L':
+        v.type = store::KeyType::Logical;
+        v.logical = table.getLogical(field).value_or(false);
+        return v;
+    case 'M': {
+        const auto memo = table.getMemo(field);
+        if (!memo)
+            return std::nullopt;
+        v.type = store::KeyType::Character;
+        v.text = store::utf8ToCp1252(*memo);
+        return v;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<store::ExpressionValue> fieldOf(store::Table *table, std::string_view name)
+{
+    if (!table)
+        return std::nullopt;
+    const int field = table->fieldIndex(name);
+    if (field < 0)
+        return std::nullopt;
+    return fieldValue(*table, field);
+}
+
+std::optional<store::ExpressionValue> sessionScalar(std::string_view name)
+{
+    const auto value = sessionVariable(name);
+    return value ? engineValue(*value) : std::nullopt;
+}
+
+// A name as xBase finds it: "ALIAS->FIELD" (M-> for the session's values), else a field of
+// the current work area, else a session value.
+std::optional<store::ExpressionValue> lookup(std::string_view name)
+{
+    const std::string key = upper(name);
+    const auto arrow = key.find("->");
+    if (arrow != std::string::npos) {
+        const std::string alias = key.substr(0, arrow);
+        const std::string rest = key.substr(arrow + 2);
+        if (alias == "M" || alias == "MEMVAR")
+            return sessionScalar(rest);
+        return fieldOf(store::area(alias), rest);
+    }
+    if (auto field = fieldOf(store::current(), key))
+        return field;
+    return sessionScalar(key);
+}
+
+core::Value fromEngine(const store::ExpressionValue &v)
+{
+    switch (v.type) {
+    case store::KeyType::Character:
+        return core::Value(store::cp1252ToUtf8(v.text));
+    case store::KeyType::Numeric:
+        return core::Value(v.number);
+    case store::KeyType::Date:
+        return core::Value(v.date);
+    case store::KeyType::Logical:
+        return core::Value(v.logical);
+    }
+    return {};
+}
+
+std::size_t characters(std::string_view utf8)
+{
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// Digits of the integer part of a number, sign left out.
+int integerDigits(double value)
+{
+    const double whole = std::trunc(std::fabs(value));
+    if (!std::isfinite(whole) || whole < 10)
+        return 1;
+    char buf[400];
+    return std::snprintf(buf, sizeof buf, "%.0f", whole);
+}
+
+std::string describeDepth(const core::Value &value, int depth);
+
+std::string itemsText(const core::Value &list)
+{
+    std::string out;
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        if (i > 0)
+            out += ",";
+        out += shownValue(list.items[i]);
+    }
+    return out;
+}
+
+std::string describeDepth(const core::Value &value, int depth)
+{
+    switch (value.kind) {
+    case core::Value::Kind::Nil:
+        return "NIL";
+    case core::Value::Kind::Text:
+        return "C," + std::to_string(characters(value.text)) + "->\"" + value.text + "\"";
+    case core::Value::Kind::Number:
+        return "N," + std::to_string(integerDigits(value.number)) + "->" + numberText(value.number);
+    case core::Value::Kind::Date:
+        return "D->" + value.date.display();
+    case core::Value::Kind::Logical:
+        return value.logical ? "L->TRUE" : "L->FALSE";
+    case core::Value::Kind::List:
+        return "A->" + itemsText(value) + "\r\n";
+    case core::Value::Kind::Object:
+        return "O->" + value.text;
+    case core::Value::Kind::Callback:
+        // A callback that returns callbacks is cut short.
+        if (depth > 8 || !value.result)
+            return "B->NIL";
+        return "B->" + describeDepth(value.result(), depth + 1);
+    }
+    return "Tipo de Dato Desconocido";
+}
+
+} // namespace
+
+std::vector<std::string> sessionVariableNames()
+{
+    std::vector<std::string> names = {"DIRESTESIST",
+                                      "DIRIMAGENES",
+                                      "PARAMSIST",
+                                      "PARAMFIN",
+                                      "EMPRESA",
+                                      "FINORM",
+                                      "OWNDPRIN",
+                                      "VERSION",
+                                      "FHOY",
+                                      "CROVIS",
+                                      "OTMRCRO",
+                                      "TIS",
+                                      "TFS",
+                                      "ESTORNEO",
+                                      "TIG",
+                                      "TIP",
+                                      "TII"};
+    for (const auto &[table, alias] : core::Session::instance().aliases)
+        names.push_back(upper(table));
+    return names;
+}
+
+std::optional<core::Value> sessionVariable(std::string_view name)
+{
+    const core::Session &s = core::Session::instance();
+    const std::string key = upper(trimmed(name));
+    if (key == "DIRESTESIST")
+        return core::Value(s.DIRESTESIST);
+    if (key == "DIRIMAGENES")
+        return core::Value(s.DIRIMAGENES);
+    if (key == "PARAMSIST")
+        return core::Value(s.PARAMSIST);
+    if (key == "PARAMFIN") {
+        // The exit actions are shown, never run.
+        std::vector<core::Value> actions(s.PARAMFIN.size(),
+                                         core::Value::callback([] { return core::Value(); }));
+        return core::Value::list(std::move(actions));
+    }
+    if (key == "EMPRESA") {
+        std::vector<core::Value> items(s.EMPRESA.begin(), s.EMPRESA.end());
+        return core::Value::list(std::move(items));
+    }
+    if (key == "FINORM")
+        return core::Value(s.FINORM);
+    if (key == "OWNDPRIN")
+        return widget(s.OWNDPRIN);
+    if (key == "VERSION")
+        return core::Value(s.VERSION);
+    if (key == "FHOY")
+        return core::Value(s.FHOY);
+    if (key == "CROVIS")
+        return core::Value(s.CROVIS);
+    if (key == "OTMRCRO")
+        return s.OTMRCRO ? core::Value::object("QTimer") : core::Value();
+    if (key == "TIS")
+        return core::Value(s.TIS);
+    if (key == "TFS")
+        return core::Value(s.TFS);
+    if (key == "ESTORNEO")
+        return core::Value(s.ESTORNEO);
+    if (key == "TIG")
+        return numbers(s.TIG);
+    if (key == "TIP")
+        return numbers(s.TIP);
+    if (key == "TII")
+        return numbers(s.TII);
+    for (const auto &[table, alias] : s.aliases)
+        if (upper(table) == key)
+            return core::Value(alias);
+    return std::nullopt;
+}
+
+void setWidgetClassName(std::function<std::string(const QWidget *)> className)
+{
+    widgetClassName() = std::move(className);
+}
+
+Evaluation evaluate(std::string_view text)
+{
+    Evaluation result;
+    std::string name = upper(trimmed(text));
+    if (name.empty())
+        return result;
+    // A bare name of a session value: the value itself, of whatever kind.
+    if (name.starts_with("M->"))
+        name.erase(0, 3);
+    if (auto value = sessionVariable(name);
+        value && !(store::current() && store::current()->fieldIndex(name) >= 0)) {
+        result.outcome = Evaluation::Outcome::Value;
+        result.value = std::move(*value);
+        return result;
+    }
+
+    store::ExpressionNames names;
+    names.lookup = lookup;
+    names.today = today();
+    store::ExpressionError error;
+    const auto compiled = store::KeyExpression::compileValue(text, {}, names, &error);
+    if (!compiled) {
+        result.outcome
+            = error.unknownName ? Evaluation::Outcome::Unknown : Evaluation::Outcome::Invalid;
+        result.position = error.position;
+        return result;
+    }
+    // DELETED() tells of the current work area's row.
+    std::uint8_t record[1] = {' '};
+    if (store::Table *current = store::current(); current && !current->rawRecord().empty())
+        record[0] = current->rawRecord()[0];
+    result.outcome = Evaluation::Outcome::Value;
+    result.value = fromEngine(compiled->evaluateValue(record));
+    return result;
+}
+
+std::string describe(const core::Value &value)
+{
+    return describeDepth(value, 0);
+}
+
+std::string VAL2STRING(const std::string &expression, bool trim)
+{
+    return VAL2STRING(evaluate(expression), trim);
+}
+
+std::string VAL2STRING(const Evaluation &e, bool trim)
+{
+    std::string text;
+    switch (e.outcome) {
+    case Evaluation::Outcome::Value:
+        text = describe(e.value);
+        break;
+    case Evaluation::Outcome::Unknown:
+        text = "Tipo de Dato Desconocido";
+        break;
+    case Evaluation::Outcome::Invalid:
+        text = "Tipo de Dato Desconocido: error en la posicion " + std::to_string(e.position);
+        break;
+    }
+    return trim ? trimmed(text) : text;
+}
+
+std::string shownValue(const core::Value &value)
+{
+    switch (value.kind) {
+    case core::Value::Kind::Nil:
+        return "NIL";
+    case core::Value::Kind::Text:
+        return "\"" + value.text + "\"";
+    case core::Value::Kind::Number:
+        return numberText(value.number);
+    case core::Value::Kind::Date:
+        return value.date.display();
+    case core::Value::Kind::Logical:
+        return value.logical ? ".T." : ".F.";
+    case core::Value::Kind::List: {
+        char len[16];
+        std::snprintf(len, sizeof len, "%4zu", value.items.size());
+        return std::string("Len: ") + len;
+    }
+    case core::Value::Kind::Object:
+        return "Class: " + value.text;
+    case core::Value::Kind::Callback:
+        return "{|| ... }";
+    }
+    return {};
+}
+
+std::string numberText(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-Inf" : "Inf";
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.10f", value);
+    std::string text = buf;
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+} // namespace utilities
