@@ -90,8 +90,11 @@ std::string Console::report(int page)
 
 bool Console::evaluate(const std::string &expression)
 {
+    // The field pads what was typed with blanks: they are no part of the expression, and an
+    // error at its end is at the end of what was typed.
     m_expression = cut(expression, kExpressionLength);
-    if (trimmed(m_expression).empty())
+    m_expression.erase(m_expression.find_last_not_of(' ') + 1);
+    if (m_expression.empty())
         return false;
     const Evaluation e = utilities::evaluate(m_expression);
     // The result names what went wrong, the position of an error included.
