@@ -50,6 +50,12 @@ std::string padded(std::string text, std::size_t width)
     return text;
 }
 
+// A report's label, padded; a longer one keeps a blank before its value.
+std::string label(const std::string &text)
+{
+    return text.size() < 20 ? padded(text, 20) : text + " ";
+}
+
 std::string logical(bool value)
 {
     return value ? ".T." : ".F.";
@@ -265,18 +271,18 @@ std::string settingsReport()
         {"Printer to", ""},
     };
     std::string out;
-    for (const auto &[label, value] : settings)
-        out += padded(label, 20) + value + kNewLine;
+    for (const auto &[name, value] : settings)
+        out += label(name) + value + kNewLine;
 
     std::error_code error;
     const auto space = std::filesystem::space(folder, error);
-    out += padded("DiskSpace(" + folder + ")", 20)
+    out += label("DiskSpace(" + folder + ")")
            + (error ? std::string("?") : withThousands(space.available)) + " bytes" + kNewLine;
-    out += padded("Version de Qt", 20) + qVersion() + kNewLine;
+    out += label("Version de Qt") + qVersion() + kNewLine;
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0)
         host[0] = '\0';
-    out += padded("Estacion de Trabajo", 20) + host + kNewLine;
+    out += label("Estacion de Trabajo") + host + kNewLine;
     return out;
 }
 

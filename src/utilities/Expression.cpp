@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace utilities {
@@ -138,10 +139,22 @@ std::optional<store::ExpressionValue> fieldOf(store::Table *table, std::string_v
     return fieldValue(*table, field);
 }
 
+// A session value, or an item of a session list ("EMPRESA[1]", counted from 1).
 std::optional<store::ExpressionValue> sessionScalar(std::string_view name)
 {
-    const auto value = sessionVariable(name);
-    return value ? engineValue(*value) : std::nullopt;
+    const auto open = name.find('[');
+    if (open == std::string_view::npos) {
+        const auto value = sessionVariable(name);
+        return value ? engineValue(*value) : std::nullopt;
+    }
+    const auto list = sessionVariable(name.substr(0, open));
+    if (!list || list->kind != core::Value::Kind::List || name.back() != ']')
+        return std::nullopt;
+    const std::string digits(name.substr(open + 1, name.size() - open - 2));
+    const auto item = static_cast<std::size_t>(std::strtoul(digits.c_str(), nullptr, 10));
+    if (item < 1 || item > list->items.size())
+        return std::nullopt;
+    return engineValue(list->items[item - 1]);
 }
 
 // A name as xBase finds it: "ALIAS->FIELD" (M-> for the session's values), else a field of

@@ -41,7 +41,8 @@ struct Evaluation
 };
 
 // Evaluates the console's expression language: literals ("text", 'text', [text], 12.5,
-// .T./.F., {^yyyy-mm-dd}), session values by name (or "M->NAME"), fields of the current work
+// .T./.F., {^yyyy-mm-dd}), session values by name (or "M->NAME", an item of a list as
+// "EMPRESA[1]"), fields of the current work
 // area by name and of any open one as "ALIAS->FIELD", arithmetic, comparisons, .AND. .OR.
 // .NOT., concatenation, and a fixed list of functions that only compute: DTOS STR UPPER LOWER
 // SUBSTR LEFT RIGHT TRIM RTRIM LTRIM ALLTRIM DELETED EMPTY LEN DATE DTOC CTOD YEAR MONTH DAY

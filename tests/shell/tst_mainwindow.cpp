@@ -1,5 +1,6 @@
 #include "GuidanceTexts.h"
 #include "core/Fault.h"
+#include "core/Routines.h"
 #include "core/Session.h"
 #include "resources/Pictures.h"
 #include "shell/InputLine.h"
@@ -390,6 +391,19 @@ private slots:
         module.exec();
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls[1], QString::number(key) + ":CAPJUEGOS");
+
+        // A window without a name of its own is named by the module running it.
+        {
+            const core::Routine running("CTASCLUB");
+            QDialog unnamed(&window);
+            testsupport::onNextModal([key](QWidget *w) {
+                QTest::keyClick(w, Qt::Key(key));
+                static_cast<QDialog *>(w)->reject();
+            });
+            unnamed.exec();
+        }
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls[2], QString::number(key) + ":CTASCLUB");
         shell::modules() = {};
     }
 

@@ -617,6 +617,8 @@ const store::ExpressionNames kNames = {
                                           .date = Date::fromYmd(2010, 11, 29)};
         if (n == "ESTORNEO")
             return store::ExpressionValue{.type = KeyType::Logical, .logical = true};
+        if (n == "TIG[2]")
+            return store::ExpressionValue{.type = KeyType::Numeric, .number = -40};
         if (n == "JUEGOS0->JUG1")
             return store::ExpressionValue{.type = KeyType::Character, .text = "JAH "};
         return std::nullopt;
@@ -651,6 +653,8 @@ TEST(KeyExpressionValues, ValuesOfNamesFieldsAndTheConsoleFunctions)
         {"ESTORNEO .AND. TIS > 100", logical(true)},
         {"Juegos0->Jug1 + INIC", text("JAH PE\\xD1 ")},
         {"'x' $ CLUB", logical(false)},
+        {"TIG[2] * 2", number(-80)},
+        {"[TIG] + [2]", text("TIG2")}, // apart from a name, brackets quote a text
         // Fields of the record still read as fields.
         {"SEAS * 2", number(22)},
         {"DELETED()", logical(false)},
@@ -725,6 +729,9 @@ TEST(KeyExpressionValues, RefusalsTellUnknownNamesFromErrorsAndWhere)
         {"TIS +", false, 6},
         {"&CLUB", false, 1},
         {"LEN(CLUB, 2)", false, 1},
+        {"TIG[3]", true, 1},
+        {"TIG[1+1]", false, 5},
+        {"TIG[]", false, 5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.expression);

@@ -80,7 +80,8 @@ TEST_F(Diagnostics, Val2StringDescribesEachKindOfValue)
         // texts with their length in characters
         {"'Hola'", "C,4->\"Hola\""},
         {"NOMB", "C,30->\"José García Muñoz             \""},
-        {"TRIM(M->EMPRESA[1])", "Tipo de Dato Desconocido"},
+        {"TRIM(M->EMPRESA[1])", "C,9->\"Club Peña\""},
+        {"UPPER(EMPRESA[1]) + STR(TIG[3], 2)", "C,11->\"CLUB PEÑA 0\""},
         {"UPPER(TRIM(NOMB)) + '!'", "C,18->\"JOSÉ GARCÍA MUÑOZ!\""},
         // numbers with the digits of their integer part
         {"TIS / 60", "N,2->60"},
@@ -94,6 +95,7 @@ TEST_F(Diagnostics, Val2StringDescribesEachKindOfValue)
         {"FULS", "D->12/01/2024"},
         {"FHOY + 2", "D->01/12/2010"},
         {"DATE()", "D->29/11/2010"},
+        {"VERSION + ' / ' + DTOC(DATE()+30)", "C,27->\"04.00 (Dic'10) / 29/12/2010\""},
         {"OWNDPRIN", "NIL"},
         {"OTMRCRO", "O->QTimer"},
         {"EMPRESA", "A->\"Club Peña\",\"\",\"\",\"\",\"\"\r\n"},
@@ -104,6 +106,10 @@ TEST_F(Diagnostics, Val2StringDescribesEachKindOfValue)
         {"   ", "Tipo de Dato Desconocido"},
         {"OTRO0->INIC", "Tipo de Dato Desconocido"},
         {"LEN(EMPRESA)", "Tipo de Dato Desconocido"},
+        {"EMPRESA[6]", "Tipo de Dato Desconocido"},
+        {"EMPRESA[0]", "Tipo de Dato Desconocido"},
+        {"FHOY[1]", "Tipo de Dato Desconocido"},
+        {"EMPRESA[X]", "Tipo de Dato Desconocido: error en la posicion 9"},
         {"TIS + 'x'", "Tipo de Dato Desconocido: error en la posicion 5"},
         {"(TIS", "Tipo de Dato Desconocido: error en la posicion 5"},
     };
@@ -385,7 +391,7 @@ TEST_F(Diagnostics, SettingsAreOneLineEachAfterTheirLabel)
                                    "Exclusive           .F.\r\n"})
         EXPECT_NE(report.find(line), std::string::npos) << line;
     EXPECT_NE(report.find("Path                " + folder + "\r\n"), std::string::npos);
-    EXPECT_NE(report.find("DiskSpace(" + folder + ")"), std::string::npos);
+    EXPECT_NE(report.find("DiskSpace(" + folder + ") "), std::string::npos);
     EXPECT_NE(report.find(" bytes\r\nVersion de Qt       6."), std::string::npos);
     EXPECT_NE(report.find("Estacion de Trabajo "), std::string::npos);
 }

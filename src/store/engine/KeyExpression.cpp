@@ -909,6 +909,7 @@ private:
                        const std::vector<std::size_t> &argPos,
                        const Token &name);
     int parseField(const Token &name);
+    int parseItem(const Token &name);
     int constantValue(const ExpressionValue &value);
 
     int binary(Op op, Type type, int a, int b);
@@ -1481,6 +1482,10 @@ int Parser::parsePrimary()
             return -1;
         if (m_tok.kind == Tok::LParen)
             return parseCall(tok);
+        // NAME[n] right after a name is an item of a list the caller knows, not a text.
+        if (m_names && m_tok.kind == Tok::String && m_tok.pos == tok.pos + tok.text.size()
+            && m_text[m_tok.pos] == '[')
+            return parseItem(tok);
         return parseField(tok);
     }
     case Tok::End:
@@ -1785,6 +1790,26 @@ int Parser::parseValueCall(Func func,
     if (n.op == Op::Ctod)
         n.strLength = m_names->today.isEmpty() ? 2000 : m_names->today.year();
     return add(n);
+}
+
+// NAME[n], n a whole number: the caller's value of "NAME[n]". m_tok is the "[n]".
+int Parser::parseItem(const Token &name)
+{
+    const Token item = m_tok;
+    const std::string_view n = item.text;
+    const bool number = !n.empty() && n.size() <= 6
+                        && std::all_of(n.begin(), n.end(), [](char c) { return isDigit(c); });
+    if (!number)
+        return fail("a subscript must be a whole number", item.pos + 1);
+    if (!advance())
+        return -1;
+    const std::string key = upperAscii(name.text) + "[" + std::string(n) + "]";
+    std::optional<ExpressionValue> value;
+    if (m_names->lookup)
+        value = m_names->lookup(key);
+    if (!value)
+        return failUnknown("unknown name " + key, name.pos);
+    return constantValue(*value);
 }
 
 // A name's value, a constant of the expression.

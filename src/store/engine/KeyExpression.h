@@ -35,7 +35,8 @@ struct ExpressionValue
 struct ExpressionNames
 {
     // The value of a name, upper-cased (one "->" qualification included: "JUGADOR0->INIC",
-    // "M->FHOY"), or nullopt when there is no such name. Asked while compiling: the value is
+    // "M->FHOY"; an item of a list with its subscript: "EMPRESA[1]"), or nullopt when there
+    // is no such name. Asked while compiling: the value is
     // a constant of the compiled expression.
     std::function<std::optional<ExpressionValue>(std::string_view name)> lookup;
     // What DATE() gives.

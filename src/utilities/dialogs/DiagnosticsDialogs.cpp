@@ -93,6 +93,7 @@ void showListing(const QString &name,
         cells.push_back(line);
     }
     model->setRows(std::move(cells));
+    list->resizeColumnsToContents();
     list->horizontalHeader()->setStretchLastSection(true);
 
     auto *exit = dlg.addBitmapButton(
@@ -191,7 +192,8 @@ ConsoleWindow::ConsoleWindow(const std::string &caller, int line)
     std::vector<ui::BrowseColumn> columns;
     columns.push_back(
         {.heading = "Expresiones",
-         .value = [this](int row) { return QVariant(qs(m_lines[std::size_t(row)])); },
+         // A list's description ends in a line break, which a row does not show.
+         .value = [this](int row) { return QVariant(qs(m_lines[std::size_t(row)]).trimmed()); },
          .foreground = [](const QVariant &, int) { return ui::kBlack; },
          .background
          = [](const QVariant &, int row) { return row % 2 == 0 ? kWatchEven : kWatchOdd; }});
@@ -298,14 +300,19 @@ void ConsoleWindow::CAMBIA(int page)
 void ConsoleWindow::evaluate()
 {
     m_expression->commit();
-    if (!m_console.evaluate(m_expression->textValue().toStdString()))
+    if (!m_console.evaluate(m_expression->textValue().toStdString())) {
         core::QORMSG("AL", "Tipo de expresion desconocida\r\nAtencion");
+        // The console takes the keyboard back from the message box.
+        m_dlg.activateWindow();
+    }
     m_result->setText(qs(m_console.result()).replace("\r\n", "\n"));
     m_expression->setFocus(Qt::OtherFocusReason);
 }
 
 void ConsoleWindow::showWatches(std::vector<std::string> lines)
 {
+    // After the question of adding or removing, the keyboard comes back to the console.
+    m_dlg.activateWindow();
     const int row = m_watches->currentRow();
     m_lines = std::move(lines);
     m_watches->refresh();
