@@ -12,14 +12,6 @@ namespace utilities {
 
 namespace {
 
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A text cut to `length` characters (UTF-8).
 std::string cut(const std::string &text, std::size_t length)
 {

@@ -66,14 +66,6 @@ std::string titled(const std::string &title)
     return title + kNewLine + std::string(title.size(), '=') + kNewLine;
 }
 
-std::string trimmed(const std::string &text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The key of the tag in force, "" in record order.
 std::string currentKey(store::Table &table)
 {

@@ -24,15 +24,6 @@ std::string upper(std::string_view text)
     return out;
 }
 
-std::string trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::function<std::string(const QWidget *)> &widgetClassName()
 {
     static std::function<std::string(const QWidget *)> className;
@@ -249,25 +240,48 @@ std::string describeDepth(const core::Value &value, int depth)
 
 } // namespace
 
+namespace {
+
+// The session's values by name, in the order the console lists them.
+using Reader = core::Value (*)(const core::Session &);
+const std::pair<const char *, Reader> kSessionValues[] = {
+    {"DIRESTESIST", [](const core::Session &s) { return core::Value(s.DIRESTESIST); }},
+    {"DIRIMAGENES", [](const core::Session &s) { return core::Value(s.DIRIMAGENES); }},
+    {"PARAMSIST", [](const core::Session &s) { return core::Value(s.PARAMSIST); }},
+    // The exit actions are shown, never run.
+    {"PARAMFIN",
+     [](const core::Session &s) {
+         return core::Value::list(std::vector<core::Value>(
+             s.PARAMFIN.size(), core::Value::callback([] { return core::Value(); })));
+     }},
+    {"EMPRESA",
+     [](const core::Session &s) {
+         return core::Value::list(std::vector<core::Value>(s.EMPRESA.begin(), s.EMPRESA.end()));
+     }},
+    {"FINORM", [](const core::Session &s) { return core::Value(s.FINORM); }},
+    {"OWNDPRIN", [](const core::Session &s) { return widget(s.OWNDPRIN); }},
+    {"VERSION", [](const core::Session &s) { return core::Value(s.VERSION); }},
+    {"FHOY", [](const core::Session &s) { return core::Value(s.FHOY); }},
+    {"CROVIS", [](const core::Session &s) { return core::Value(s.CROVIS); }},
+    {"OTMRCRO",
+     [](const core::Session &s) {
+         return s.OTMRCRO ? core::Value::object("QTimer") : core::Value();
+     }},
+    {"TIS", [](const core::Session &s) { return core::Value(s.TIS); }},
+    {"TFS", [](const core::Session &s) { return core::Value(s.TFS); }},
+    {"ESTORNEO", [](const core::Session &s) { return core::Value(s.ESTORNEO); }},
+    {"TIG", [](const core::Session &s) { return numbers(s.TIG); }},
+    {"TIP", [](const core::Session &s) { return numbers(s.TIP); }},
+    {"TII", [](const core::Session &s) { return numbers(s.TII); }},
+};
+
+} // namespace
+
 std::vector<std::string> sessionVariableNames()
 {
-    std::vector<std::string> names = {"DIRESTESIST",
-                                      "DIRIMAGENES",
-                                      "PARAMSIST",
-                                      "PARAMFIN",
-                                      "EMPRESA",
-                                      "FINORM",
-                                      "OWNDPRIN",
-                                      "VERSION",
-                                      "FHOY",
-                                      "CROVIS",
-                                      "OTMRCRO",
-                                      "TIS",
-                                      "TFS",
-                                      "ESTORNEO",
-                                      "TIG",
-                                      "TIP",
-                                      "TII"};
+    std::vector<std::string> names;
+    for (const auto &[name, read] : kSessionValues)
+        names.emplace_back(name);
     for (const auto &[table, alias] : core::Session::instance().aliases)
         names.push_back(upper(table));
     return names;
@@ -277,46 +291,10 @@ std::optional<core::Value> sessionVariable(std::string_view name)
 {
     const core::Session &s = core::Session::instance();
     const std::string key = upper(trimmed(name));
-    if (key == "DIRESTESIST")
-        return core::Value(s.DIRESTESIST);
-    if (key == "DIRIMAGENES")
-        return core::Value(s.DIRIMAGENES);
-    if (key == "PARAMSIST")
-        return core::Value(s.PARAMSIST);
-    if (key == "PARAMFIN") {
-        // The exit actions are shown, never run.
-        std::vector<core::Value> actions(s.PARAMFIN.size(),
-                                         core::Value::callback([] { return core::Value(); }));
-        return core::Value::list(std::move(actions));
-    }
-    if (key == "EMPRESA") {
-        std::vector<core::Value> items(s.EMPRESA.begin(), s.EMPRESA.end());
-        return core::Value::list(std::move(items));
-    }
-    if (key == "FINORM")
-        return core::Value(s.FINORM);
-    if (key == "OWNDPRIN")
-        return widget(s.OWNDPRIN);
-    if (key == "VERSION")
-        return core::Value(s.VERSION);
-    if (key == "FHOY")
-        return core::Value(s.FHOY);
-    if (key == "CROVIS")
-        return core::Value(s.CROVIS);
-    if (key == "OTMRCRO")
-        return s.OTMRCRO ? core::Value::object("QTimer") : core::Value();
-    if (key == "TIS")
-        return core::Value(s.TIS);
-    if (key == "TFS")
-        return core::Value(s.TFS);
-    if (key == "ESTORNEO")
-        return core::Value(s.ESTORNEO);
-    if (key == "TIG")
-        return numbers(s.TIG);
-    if (key == "TIP")
-        return numbers(s.TIP);
-    if (key == "TII")
-        return numbers(s.TII);
+    for (const auto &[known, read] : kSessionValues)
+        if (key == known)
+            return read(s);
+    // The aliases of the open tables, kept under their tables' names.
     for (const auto &[table, alias] : s.aliases)
         if (upper(table) == key)
             return core::Value(alias);
@@ -433,6 +411,15 @@ std::string numberText(double value)
     if (text == "-0")
         text = "0";
     return text;
+}
+
+std::string trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
 }
 
 } // namespace utilities

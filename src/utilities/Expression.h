@@ -69,5 +69,7 @@ std::string VAL2STRING(const Evaluation &evaluation, bool trim = true);
 std::string shownValue(const core::Value &value);
 // A number as the console writes it: no exponent, at most ten decimals, no trailing zeros.
 std::string numberText(double value);
+// A text without its leading and trailing blanks.
+std::string trimmed(std::string_view text);
 
 } // namespace utilities

@@ -382,13 +382,16 @@ private slots:
         QCOMPARE(calls, QStringList{QString::number(key) + ":MAIN"});
 
         // The keys work for the whole session, inside a module's modal dialog too, and name it.
+        const auto pressInside = [key](QDialog &dialog) {
+            testsupport::onNextModal([key](QWidget *w) {
+                QTest::keyClick(w, Qt::Key(key));
+                static_cast<QDialog *>(w)->reject();
+            });
+            dialog.exec();
+        };
         QDialog module(&window);
         module.setObjectName("CAPJUEGOS");
-        testsupport::onNextModal([key](QWidget *w) {
-            QTest::keyClick(w, Qt::Key(key));
-            static_cast<QDialog *>(w)->reject();
-        });
-        module.exec();
+        pressInside(module);
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls[1], QString::number(key) + ":CAPJUEGOS");
 
@@ -396,11 +399,7 @@ private slots:
         {
             const core::Routine running("CTASCLUB");
             QDialog unnamed(&window);
-            testsupport::onNextModal([key](QWidget *w) {
-                QTest::keyClick(w, Qt::Key(key));
-                static_cast<QDialog *>(w)->reject();
-            });
-            unnamed.exec();
+            pressInside(unnamed);
         }
         QCOMPARE(calls.size(), 3);
         QCOMPARE(calls[2], QString::number(key) + ":CTASCLUB");

@@ -1922,8 +1922,46 @@ double decodeNumericKey(std::string_view key)
 
 // ---- KeyExpression ---------------------------------------------------------------------------
 
+namespace {
+
+struct Parsed
+{
+    std::vector<Node> nodes;
+    std::string pool;
+    int root = -1;
+    std::uint32_t recordLength = 1;
+};
+
+} // namespace
+
 struct KeyExpression::Impl
 {
+    // The type and length follow the root: a character result is as long as its width.
+    Impl(std::string_view expression, Parsed &&parsed)
+        : text(expression)
+        , nodes(std::move(parsed.nodes))
+        , pool(std::move(parsed.pool))
+        , root(parsed.root)
+        , recordLength(parsed.recordLength)
+    {
+        const Node &top = nodes[static_cast<std::size_t>(root)];
+        switch (top.type) {
+        case Type::Character:
+            type = KeyType::Character;
+            keyLength = static_cast<int>(top.width);
+            break;
+        case Type::Numeric:
+        case Type::Date:
+            type = top.type == Type::Numeric ? KeyType::Numeric : KeyType::Date;
+            keyLength = 8;
+            break;
+        case Type::Logical:
+            type = KeyType::Logical;
+            keyLength = 1;
+            break;
+        }
+    }
+
     std::string text;
     KeyType type = KeyType::Character;
     int keyLength = 0;
@@ -1936,14 +1974,6 @@ struct KeyExpression::Impl
 };
 
 namespace {
-
-struct Parsed
-{
-    std::vector<Node> nodes;
-    std::string pool;
-    int root = -1;
-    std::uint32_t recordLength = 1;
-};
 
 Result<Parsed> parseExpression(std::string_view text,
                                const std::vector<FieldDef> &fields,
@@ -1981,36 +2011,13 @@ Result<KeyExpression> KeyExpression::compile(std::string_view text,
     if (!parsed)
         return parsed.status();
     const Node &root = parsed->nodes[static_cast<std::size_t>(parsed->root)];
-    auto impl = std::make_unique<Impl>();
-    switch (root.type) {
-    case Type::Character:
-        if (root.width == 0)
-            return Status::invalidArgument(label + "the key has no width");
-        if (root.width > kMaxKeyLength)
-            return Status::invalidArgument(label + "the key would be " + std::to_string(root.width)
-                                           + " bytes; at most " + std::to_string(kMaxKeyLength)
-                                           + " are allowed");
-        impl->type = KeyType::Character;
-        impl->keyLength = static_cast<int>(root.width);
-        break;
-    case Type::Numeric:
-        impl->type = KeyType::Numeric;
-        impl->keyLength = 8;
-        break;
-    case Type::Date:
-        impl->type = KeyType::Date;
-        impl->keyLength = 8;
-        break;
-    case Type::Logical:
-        impl->type = KeyType::Logical;
-        impl->keyLength = 1;
-        break;
-    }
-    impl->text = std::string(text);
-    impl->nodes = std::move(parsed->nodes);
-    impl->pool = std::move(parsed->pool);
-    impl->root = parsed->root;
-    impl->recordLength = parsed->recordLength;
+    if (root.type == Type::Character && root.width == 0)
+        return Status::invalidArgument(label + "the key has no width");
+    if (root.type == Type::Character && root.width > kMaxKeyLength)
+        return Status::invalidArgument(label + "the key would be " + std::to_string(root.width)
+                                       + " bytes; at most " + std::to_string(kMaxKeyLength)
+                                       + " are allowed");
+    auto impl = std::make_unique<Impl>(text, std::move(*parsed));
     if (impl->type == KeyType::Character)
         impl->segmented = flatten(impl->nodes, impl->root, impl->segments);
     return KeyExpression(std::move(impl));
@@ -2028,15 +2035,7 @@ Result<KeyExpression> KeyExpression::compileCondition(std::string_view text,
     if (root.type != Type::Logical)
         return Status::invalidArgument(label + "the result is " + typeName(root.type)
                                        + ", not logical");
-    auto impl = std::make_unique<Impl>();
-    impl->text = std::string(text);
-    impl->type = KeyType::Logical;
-    impl->keyLength = 1;
-    impl->nodes = std::move(parsed->nodes);
-    impl->pool = std::move(parsed->pool);
-    impl->root = parsed->root;
-    impl->recordLength = parsed->recordLength;
-    return KeyExpression(std::move(impl));
+    return KeyExpression(std::make_unique<Impl>(text, std::move(*parsed)));
 }
 
 Result<KeyExpression> KeyExpression::compileValue(std::string_view text,
@@ -2048,32 +2047,7 @@ Result<KeyExpression> KeyExpression::compileValue(std::string_view text,
     Result<Parsed> parsed = parseExpression(text, fields, label, &names, error);
     if (!parsed)
         return parsed.status();
-    const Node &root = parsed->nodes[static_cast<std::size_t>(parsed->root)];
-    auto impl = std::make_unique<Impl>();
-    switch (root.type) {
-    case Type::Character:
-        impl->type = KeyType::Character;
-        impl->keyLength = static_cast<int>(root.width);
-        break;
-    case Type::Numeric:
-        impl->type = KeyType::Numeric;
-        impl->keyLength = 8;
-        break;
-    case Type::Date:
-        impl->type = KeyType::Date;
-        impl->keyLength = 8;
-        break;
-    case Type::Logical:
-        impl->type = KeyType::Logical;
-        impl->keyLength = 1;
-        break;
-    }
-    impl->text = std::string(text);
-    impl->nodes = std::move(parsed->nodes);
-    impl->pool = std::move(parsed->pool);
-    impl->root = parsed->root;
-    impl->recordLength = parsed->recordLength;
-    return KeyExpression(std::move(impl));
+    return KeyExpression(std::make_unique<Impl>(text, std::move(*parsed)));
 }
 
 ExpressionValue KeyExpression::evaluateValue(std::span<const std::uint8_t> record) const
