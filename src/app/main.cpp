@@ -1,4 +1,5 @@
 #include "core/Fault.h"
+#include "core/Routines.h"
 #include "shell/Application.h"
 #include "shell/MessageBoxes.h"
 #include "shell/Modules.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     std::optional<std::string> argument;
     if (argc > 1)
         argument = argv[1];
+    const core::Routine routine("MAIN", {argument ? core::Value(*argument) : core::Value()});
     try {
         shell::MAIN(argument);
     } catch (const std::exception &fault) {

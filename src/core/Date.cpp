@@ -47,7 +47,8 @@ Ymd fromJdn(std::int64_t jdn)
 
 std::optional<int> digits(std::string_view s)
 {
-    if (s.empty())
+    // More digits than any date part has would overflow.
+    if (s.empty() || s.size() > 9)
         return std::nullopt;
     int v = 0;
     for (char c : s) {

@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "core/Routines.h"
 #include "core/Session.h"
 #include "shell/Modules.h"
 #include "shell/Startup.h"
@@ -41,6 +42,9 @@ QString routineName()
     if (QWidget *modal = QApplication::activeModalWidget()) {
         if (!modal->objectName().isEmpty())
             return modal->objectName();
+        // A window without a name of its own: the module that runs it.
+        if (const auto running = core::callStack(); !running.empty())
+            return QString::fromStdString(running.front()->name());
         return QString::fromLatin1(modal->metaObject()->className());
     }
     return QStringLiteral("MAIN");

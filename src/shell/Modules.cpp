@@ -1,5 +1,6 @@
 #include "shell/Modules.h"
 
+#include "core/Routines.h"
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "shell/RestauraDialog.h"
@@ -7,6 +8,21 @@
 #include "utilities/dialogs/UtilityDialogs.h"
 
 namespace shell {
+
+namespace {
+
+// A module's entry that registers itself as a running routine, with its arguments, for the
+// diagnostics console.
+template<class F>
+auto routine(const char *name, F entry)
+{
+    return [name, entry](const auto &...arguments) {
+        const core::Routine running(name, {core::Value(arguments)...});
+        return entry(arguments...);
+    };
+}
+
+} // namespace
 
 Modules &modules()
 {
@@ -19,16 +35,18 @@ void installModules()
     // Each module is wired here as it lands; until then its menu entries, buttons and hot
     // keys stay disabled.
     Modules &m = modules();
-    m.RESTAURAR = [](int mode) { RESTAURAR(mode); };
-    m.JUGADORLIST = [] { meeting::JUGADORLIST(); };
-    m.CAPJUEMICU = [] { meeting::CAPJUEMICU(); };
-    m.CONCEPTOLIST = [] { meeting::CONCEPTOLIST(); };
-    m.CAPJUEGOS = [] { meeting::CAPJUEGOS(); };
-    m.ESTADGRJ = [] { reports::ESTADGRJ(); };
-    m.CTASCLUB = [] { reports::CTASCLUB(); };
-    m.TORNEOL = [] { tournament::TORNEOL(); };
-    m.CALCULADORA = [](const std::string &) { utilities::CALCULADORA(); };
-    m.CALENDARIO = [](const std::string &) { utilities::CALENDARIO(); };
+    m.RESTAURAR = routine("RESTAURAR", [](int mode) { RESTAURAR(mode); });
+    m.JUGADORLIST = routine("JUGADORLIST", [] { meeting::JUGADORLIST(); });
+    m.CAPJUEMICU = routine("CAPJUEMICU", [] { meeting::CAPJUEMICU(); });
+    m.CONCEPTOLIST = routine("CONCEPTOLIST", [] { meeting::CONCEPTOLIST(); });
+    m.CAPJUEGOS = routine("CAPJUEGOS", [] { meeting::CAPJUEGOS(); });
+    m.ESTADGRJ = routine("ESTADGRJ", [] { reports::ESTADGRJ(); });
+    m.CTASCLUB = routine("CTASCLUB", [] { reports::CTASCLUB(); });
+    m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
+    m.CALCULADORA = routine("CALCULADORA", [](const std::string &) { utilities::CALCULADORA(); });
+    m.CALENDARIO = routine("CALENDARIO", [](const std::string &) { utilities::CALENDARIO(); });
+    // The console registers itself: it names the routine it was called from.
+    m.UTILERIAS = [](const std::string &caller) { utilities::UTILERIAS(caller); };
 }
 
 } // namespace shell

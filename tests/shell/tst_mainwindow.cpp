@@ -1,5 +1,6 @@
 #include "GuidanceTexts.h"
 #include "core/Fault.h"
+#include "core/Routines.h"
 #include "core/Session.h"
 #include "resources/Pictures.h"
 #include "shell/InputLine.h"
@@ -372,15 +373,27 @@ private slots:
         QCOMPARE(calls, QStringList{QString::number(key) + ":MAIN"});
 
         // The keys work for the whole session, inside a module's modal dialog too, and name it.
+        const auto pressInside = [key](QDialog &dialog) {
+            testsupport::onNextModal([key](QWidget *w) {
+                QTest::keyClick(w, Qt::Key(key));
+                static_cast<QDialog *>(w)->reject();
+            });
+            dialog.exec();
+        };
         QDialog module(&window);
         module.setObjectName("CAPJUEGOS");
-        testsupport::onNextModal([key](QWidget *w) {
-            QTest::keyClick(w, Qt::Key(key));
-            static_cast<QDialog *>(w)->reject();
-        });
-        module.exec();
+        pressInside(module);
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls[1], QString::number(key) + ":CAPJUEGOS");
+
+        // A window without a name of its own is named by the module running it.
+        {
+            const core::Routine running("CTASCLUB");
+            QDialog unnamed(&window);
+            pressInside(unnamed);
+        }
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls[2], QString::number(key) + ":CTASCLUB");
         shell::modules() = {};
     }
 

@@ -600,6 +600,154 @@ TEST(KeyExpressionErrors, BadExpressionsAreInvalidArgumentsNamingTheText)
     }
 }
 
+// ---- expressions of values (the diagnostics console) -----------------------------------------
+
+// Names the console resolves: a text, a number, a date, a logical value and a qualified field.
+const store::ExpressionNames kNames = {
+    .lookup = [](std::string_view name) -> std::optional<store::ExpressionValue> {
+        const std::string n(name);
+        if (n == "CLUB")
+            return store::ExpressionValue{.type = KeyType::Character,
+                                          .text = "Club Pe\xF1"
+                                                  "a "};
+        if (n == "TIS")
+            return store::ExpressionValue{.type = KeyType::Numeric, .number = 3600};
+        if (n == "FHOY")
+            return store::ExpressionValue{.type = KeyType::Date,
+                                          .date = Date::fromYmd(2010, 11, 29)};
+        if (n == "ESTORNEO")
+            return store::ExpressionValue{.type = KeyType::Logical, .logical = true};
+        if (n == "TIG[2]")
+            return store::ExpressionValue{.type = KeyType::Numeric, .number = -40};
+        if (n == "JUEGOS0->JUG1")
+            return store::ExpressionValue{.type = KeyType::Character, .text = "JAH "};
+        return std::nullopt;
+    },
+    .today = Date::fromYmd(2024, 2, 29),
+};
+
+TEST(KeyExpressionValues, ValuesOfNamesFieldsAndTheConsoleFunctions)
+{
+    struct Case
+    {
+        const char *expression;
+        KeyType type;
+        std::string text;
+        double number;
+        Date date;
+        bool logical;
+    };
+    const auto text = [](std::string t) {
+        return Case{"", KeyType::Character, std::move(t), 0, {}, false};
+    };
+    const auto number = [](double v) { return Case{"", KeyType::Numeric, {}, v, {}, false}; };
+    const auto date = [](Date d) { return Case{"", KeyType::Date, {}, 0, d, false}; };
+    const auto logical = [](bool v) { return Case{"", KeyType::Logical, {}, 0, {}, v}; };
+    const std::pair<const char *, Case> cases[] = {
+        // Names become constants; texts keep their own length, trimmed ones are not padded.
+        {"CLUB", text("Club Pe\\xF1a ")},
+        {"TRIM(CLUB) + '!'", text("Club Pe\\xF1a!")},
+        {"UPPER(TRIM(club))", text("CLUB PE\\xD1A")},
+        {"TIS / 60 + 1", number(61)},
+        {"FHOY + 3", date(Date::fromYmd(2010, 12, 2))},
+        {"ESTORNEO .AND. TIS > 100", logical(true)},
+        {"Juegos0->Jug1 + INIC", text("JAH PE\\xD1 ")},
+        {"'x' $ CLUB", logical(false)},
+        {"TIG[2] * 2", number(-80)},
+        {"[TIG] + [2]", text("TIG2")}, // apart from a name, brackets quote a text
+        // Fields of the record still read as fields.
+        {"SEAS * 2", number(22)},
+        {"DELETED()", logical(false)},
+        // The functions only values know.
+        {"LEN(NOMB)", number(30)},
+        {"LEN(TRIM(NOMB))", number(16)},
+        {"LEN('')", number(0)},
+        {"DATE()", date(Date::fromYmd(2024, 2, 29))},
+        {"DATE() - FULS", number(48)},
+        {"DTOC(FULS)", text("12/01/2024")},
+        {"DTOC(CTOD(''))", text("  /  /    ")},
+        {"CTOD('31/12/99')", date(Date::fromYmd(1999, 12, 31))},
+        {"CTOD('31/02/2020')", date(Date())},
+        {"CTOD('99999999999/1/2000')", date(Date())},
+        {"YEAR(FULS) * 10000 + MONTH(FULS) * 100 + DAY(FULS)", number(20240112)},
+        {"YEAR(CTOD(''))", number(0)},
+        {"ABS(-RATI)", number(1454.04)},
+        {"INT(-7.9)", number(-7)},
+        {"ROUND(RATI, 1)", number(1454.0)},
+        {"ROUND(2.5, 0)", number(3)},
+        {"ROUND(-2.5, 0)", number(-3)},
+        {"ROUND(1234, -2)", number(1200)},
+        {"VAL('  -12.5kg')", number(-12.5)},
+        {"VAL('abc')", number(0)},
+        {"VAL(STR(TIS, 6))", number(3600)},
+        {"AT('Pe', NOMB)", number(7)},
+        {"AT('zz', NOMB)", number(0)},
+        {"AT('', NOMB)", number(0)},
+        {"STR(1, LEN('a text longer than sixteen bytes'))", text(std::string(31, ' ') + "1")},
+    };
+    for (const auto &[expression, expected] : cases) {
+        SCOPED_TRACE(expression);
+        store::ExpressionError error;
+        auto e = KeyExpression::compileValue(unescape(expression), kJugador, kNames, &error);
+        ASSERT_TRUE(e.isOk()) << e.status().toString();
+        const store::ExpressionValue v = e->evaluateValue(bytesOf(kPen));
+        ASSERT_EQ(v.type, expected.type);
+        switch (v.type) {
+        case KeyType::Character:
+            EXPECT_EQ(v.text, unescape(expected.text));
+            break;
+        case KeyType::Numeric:
+            EXPECT_NEAR(v.number, expected.number, 1e-9);
+            break;
+        case KeyType::Date:
+            EXPECT_EQ(v.date, expected.date);
+            break;
+        case KeyType::Logical:
+            EXPECT_EQ(v.logical, expected.logical);
+            break;
+        }
+    }
+}
+
+TEST(KeyExpressionValues, RefusalsTellUnknownNamesFromErrorsAndWhere)
+{
+    struct Case
+    {
+        const char *expression;
+        bool unknownName;
+        std::size_t position;
+    };
+    const Case cases[] = {
+        {"NOSUCH + 1", true, 1},
+        {"TIS + NOSUCH", true, 7},
+        {"FERASE('Jugador.DBF')", true, 1},
+        {"__QUIT()", true, 1},
+        {"OTHER->INIC", true, 1},
+        {"LEN(TIS)", false, 5},
+        {"TIS + CLUB", false, 5},
+        {"(TIS + 1", false, 9},
+        {"TIS +", false, 6},
+        {"&CLUB", false, 1},
+        {"LEN(CLUB, 2)", false, 1},
+        {"TIG[3]", true, 1},
+        {"TIG[1+1]", false, 5},
+        {"TIG[]", false, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expression);
+        store::ExpressionError error;
+        auto e = KeyExpression::compileValue(c.expression, kJugador, kNames, &error);
+        ASSERT_FALSE(e.isOk());
+        EXPECT_EQ(error.unknownName, c.unknownName) << error.message;
+        EXPECT_EQ(error.position, c.position) << error.message;
+    }
+    // Keys and conditions never know the console's functions nor its names: an index stays
+    // the same whatever the date or the session.
+    for (const char *key : {"DTOS(DATE())", "STR(LEN(NOMB))", "INIC+CLUB", "JUEGOS0->JUG1"})
+        EXPECT_FALSE(KeyExpression::compile(key, kJugador).isOk()) << key;
+    EXPECT_FALSE(KeyExpression::compileCondition("FULS < DATE()", kJugador).isOk());
+}
+
 TEST(KeyExpressionErrors, ConditionsMayHoldValuesLongerThanAKey)
 {
     // Only a key is limited to 240 bytes; a FOR condition can compare longer values.

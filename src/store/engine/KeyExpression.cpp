@@ -192,6 +192,30 @@ std::int64_t toIndex(double v)
     return static_cast<std::int64_t>(v);
 }
 
+// VAL(): the number at the start of a text (leading blanks skipped), 0 when there is none.
+double leadingNumber(const char *p, std::size_t n)
+{
+    std::size_t i = 0;
+    while (i < n && p[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (p[i] == '-' || p[i] == '+')) {
+        negative = p[i] == '-';
+        ++i;
+    }
+    const std::size_t start = i;
+    bool dot = false;
+    while (i < n && ((p[i] >= '0' && p[i] <= '9') || (p[i] == '.' && !dot))) {
+        dot = dot || p[i] == '.';
+        ++i;
+    }
+    double v = 0;
+    const auto r = std::from_chars(p + start, p + i, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || !std::isfinite(v))
+        return 0;
+    return negative ? -v : v;
+}
+
 // STR(): rounded half away from zero to `dec` places, right-aligned in `len` bytes, all
 // asterisks when it does not fit. Rounding works on the shortest decimal form of the
 // double, so 2.675 (stored in a field as written) rounds to 2.68 as a reader expects.
@@ -316,6 +340,18 @@ enum class Op : std::uint8_t {
     CmpBool,
     Contains,
     Empty,
+    // expressions of values only
+    Dtoc, // character
+    Len,  // numeric
+    Year,
+    Month,
+    Day,
+    Abs,
+    Int,
+    Round,
+    Val,
+    At,
+    Ctod, // date
 };
 
 enum class Cmp : std::uint8_t { Eq, ExactEq, Ne, Lt, Le, Gt, Ge };
@@ -483,6 +519,11 @@ std::size_t Evaluator::chars(int i, char *buf) const
     case Op::Str:
         formatStr(number(n.a, buf), n.strLength, n.strDecimals, buf);
         return static_cast<std::size_t>(n.strLength);
+    case Op::Dtoc: {
+        const std::string text = Date::fromJulianDay(date(n.a, buf)).display();
+        std::memcpy(buf, text.data(), text.size());
+        return text.size();
+    }
     default:
         assert(false && "not a character node");
         return 0;
@@ -525,6 +566,39 @@ double Evaluator::number(int i, char *buf) const
         const std::int64_t y = date(n.b, buf);
         return x != 0 && y != 0 ? static_cast<double>(x - y) : 0;
     }
+    case Op::Len:
+        return static_cast<double>(chars(n.a, buf));
+    case Op::Year:
+    case Op::Month:
+    case Op::Day: {
+        const std::int64_t d = date(n.a, buf);
+        if (d == 0)
+            return 0;
+        const Date day = Date::fromJulianDay(d);
+        return n.op == Op::Year ? day.year() : n.op == Op::Month ? day.month() : day.day();
+    }
+    case Op::Abs:
+        return std::fabs(number(n.a, buf));
+    case Op::Int:
+        return std::trunc(number(n.a, buf));
+    case Op::Round: {
+        const double x = number(n.a, buf);
+        const double places = std::clamp(std::trunc(number(n.b, buf)), -15.0, 15.0);
+        const double scale = std::pow(10.0, places);
+        const double r = std::round(x * scale) / scale; // half away from zero
+        return std::isfinite(r) ? r : x;
+    }
+    case Op::Val:
+        return leadingNumber(buf, chars(n.a, buf));
+    case Op::At: {
+        const std::size_t ll = chars(n.a, buf);
+        char *right = buf + m_nodes[static_cast<std::size_t>(n.a)].width;
+        const std::size_t rl = chars(n.b, right);
+        if (ll == 0 || ll > rl)
+            return 0;
+        const char *found = std::search(right, right + rl, buf, buf + ll);
+        return found == right + rl ? 0 : static_cast<double>(found - right + 1);
+    }
     default:
         assert(false && "not a numeric node");
         return 0;
@@ -549,6 +623,12 @@ std::int64_t Evaluator::date(int i, char *buf) const
         const auto delta = static_cast<std::int64_t>(days);
         const std::int64_t r = n.op == Op::DateAdd ? d + delta : d - delta;
         return r < kMinJdn || r > kMaxJdn ? 0 : r;
+    }
+    case Op::Ctod: {
+        // n.strLength holds the current year, for two-digit years.
+        const std::size_t l = chars(n.a, buf);
+        const auto d = Date::fromDisplay(std::string_view(buf, l), n.strLength);
+        return d ? d->julianDay() : 0;
     }
     default:
         assert(false && "not a date node");
@@ -717,34 +797,47 @@ enum class Func : std::uint8_t {
     LTrim,
     AllTrim,
     Deleted,
-    Empty
+    Empty,
+    // expressions of values only
+    Len,
+    Date,
+    Dtoc,
+    Ctod,
+    Year,
+    Month,
+    Day,
+    Abs,
+    Int,
+    Round,
+    Val,
+    At,
 };
 
 // A function name may be shortened to its first four letters or more, as xBase allows.
-std::optional<Func> findFunction(std::string_view name)
+// `values`: an expression of values, which knows a few more.
+std::optional<Func> findFunction(std::string_view name, bool values)
 {
     struct Entry
     {
         std::string_view name;
         Func func;
+        bool valuesOnly = false;
     };
     static constexpr Entry kFunctions[] = {
-        {"DTOS", Func::Dtos},
-        {"UPPER", Func::Upper},
-        {"LOWER", Func::Lower},
-        {"STR", Func::Str},
-        {"SUBSTR", Func::Substr},
-        {"LEFT", Func::Left},
-        {"RIGHT", Func::Right},
-        {"TRIM", Func::Trim},
-        {"RTRIM", Func::RTrim},
-        {"LTRIM", Func::LTrim},
-        {"ALLTRIM", Func::AllTrim},
-        {"DELETED", Func::Deleted},
-        {"EMPTY", Func::Empty},
+        {"DTOS", Func::Dtos},         {"UPPER", Func::Upper},       {"LOWER", Func::Lower},
+        {"STR", Func::Str},           {"SUBSTR", Func::Substr},     {"LEFT", Func::Left},
+        {"RIGHT", Func::Right},       {"TRIM", Func::Trim},         {"RTRIM", Func::RTrim},
+        {"LTRIM", Func::LTrim},       {"ALLTRIM", Func::AllTrim},   {"DELETED", Func::Deleted},
+        {"EMPTY", Func::Empty},       {"LEN", Func::Len, true},     {"DATE", Func::Date, true},
+        {"DTOC", Func::Dtoc, true},   {"CTOD", Func::Ctod, true},   {"YEAR", Func::Year, true},
+        {"MONTH", Func::Month, true}, {"DAY", Func::Day, true},     {"ABS", Func::Abs, true},
+        {"INT", Func::Int, true},     {"ROUND", Func::Round, true}, {"VAL", Func::Val, true},
+        {"AT", Func::At, true},
     };
     const std::string upper = upperAscii(name);
     for (const Entry &e : kFunctions) {
+        if (e.valuesOnly && !values)
+            continue;
         if (upper.size() > e.name.size() || upper.size() < std::min<std::size_t>(4, e.name.size()))
             continue;
         if (e.name.substr(0, upper.size()) == upper)
@@ -756,33 +849,44 @@ std::optional<Func> findFunction(std::string_view name)
 class Parser
 {
 public:
+    // `names` (an expression of values) resolves names that are no field, and opens the
+    // functions of values; nullptr for keys and conditions.
     Parser(std::string_view text,
            const std::vector<FieldDef> &fields,
            std::vector<Node> &nodes,
-           std::string &pool)
+           std::string &pool,
+           const ExpressionNames *names = nullptr)
         : m_text(text)
         , m_fields(fields)
         , m_nodes(nodes)
         , m_pool(pool)
+        , m_names(names)
     {}
 
     // The root node, or -1 with error()/errorPos() set.
     int parse();
     const std::string &error() const { return m_error; }
     std::size_t errorPos() const { return m_errorPos; }
+    // The error is a name or function that does not exist.
+    bool unknownName() const { return m_unknownName; }
 
     // Value of a constant numeric node.
     double constantNumber(int i) const
     {
         assert(m_nodes[static_cast<std::size_t>(i)].constant);
-        char scratch[16];
-        assert(m_nodes[static_cast<std::size_t>(i)].need <= sizeof scratch);
-        return Evaluator(m_nodes, m_pool, nullptr).number(i, scratch);
+        // LEN() of a constant text needs room for the text.
+        std::vector<char> scratch(m_nodes[static_cast<std::size_t>(i)].need + 1);
+        return Evaluator(m_nodes, m_pool, nullptr).number(i, scratch.data());
     }
 
 private:
     bool advance();
     int fail(std::string what, std::size_t pos);
+    int failUnknown(std::string what, std::size_t pos)
+    {
+        m_unknownName = m_unknownName || m_error.empty();
+        return fail(std::move(what), pos);
+    }
     bool lexError(std::string what, std::size_t pos)
     {
         fail(std::move(what), pos);
@@ -800,7 +904,13 @@ private:
     int parseUnary();
     int parsePrimary();
     int parseCall(const Token &name);
+    int parseValueCall(Func func,
+                       const std::vector<int> &args,
+                       const std::vector<std::size_t> &argPos,
+                       const Token &name);
     int parseField(const Token &name);
+    int parseItem(const Token &name);
+    int constantValue(const ExpressionValue &value);
 
     int binary(Op op, Type type, int a, int b);
     int characterOp(Op op, int a, int b, std::uint32_t width, std::size_t pos);
@@ -810,6 +920,8 @@ private:
     const std::vector<FieldDef> &m_fields;
     std::vector<Node> &m_nodes;
     std::string &m_pool;
+    const ExpressionNames *m_names;
+    bool m_unknownName = false;
     Token m_tok;
     std::size_t m_pos = 0; // lexer position
     std::string m_error;
@@ -892,6 +1004,12 @@ bool Parser::advance()
     if (isAlpha(c)) {
         while (m_pos < t.size() && (isAlpha(t[m_pos]) || isDigit(t[m_pos])))
             ++m_pos;
+        // In an expression of values "ALIAS->NAME" is one name.
+        if (m_names && next(0) == '-' && next(1) == '>' && isAlpha(next(2))) {
+            m_pos += 2;
+            while (m_pos < t.size() && (isAlpha(t[m_pos]) || isDigit(t[m_pos])))
+                ++m_pos;
+        }
         tok.kind = Tok::Ident;
     } else if (isDigit(c) || (c == '.' && isDigit(next(1)))) {
         while (m_pos < t.size() && isDigit(t[m_pos]))
@@ -1364,6 +1482,10 @@ int Parser::parsePrimary()
             return -1;
         if (m_tok.kind == Tok::LParen)
             return parseCall(tok);
+        // NAME[n] right after a name is an item of a list the caller knows, not a text.
+        if (m_names && m_tok.kind == Tok::String && m_tok.pos == tok.pos + tok.text.size()
+            && m_text[m_tok.pos] == '[')
+            return parseItem(tok);
         return parseField(tok);
     }
     case Tok::End:
@@ -1380,8 +1502,16 @@ int Parser::parseField(const Token &name)
     const auto it = std::find_if(m_fields.begin(), m_fields.end(), [&](const FieldDef &f) {
         return equalsNoCase(f.name, name.text);
     });
-    if (it == m_fields.end())
-        return fail("unknown field " + upperAscii(name.text), name.pos);
+    if (it == m_fields.end()) {
+        if (!m_names)
+            return fail("unknown field " + upperAscii(name.text), name.pos);
+        std::optional<ExpressionValue> value;
+        if (m_names->lookup)
+            value = m_names->lookup(upperAscii(name.text));
+        if (!value)
+            return failUnknown("unknown name " + upperAscii(name.text), name.pos);
+        return constantValue(*value);
+    }
     Node n;
     n.offset = it->offset;
     n.length = it->length;
@@ -1415,9 +1545,9 @@ int Parser::parseField(const Token &name)
 int Parser::parseCall(const Token &name)
 {
     // m_tok is the '('.
-    const std::optional<Func> func = findFunction(name.text);
+    const std::optional<Func> func = findFunction(name.text, m_names != nullptr);
     if (!func)
-        return fail("unknown function " + upperAscii(name.text) + "()", name.pos);
+        return failUnknown("unknown function " + upperAscii(name.text) + "()", name.pos);
     if (!advance())
         return -1;
     std::vector<int> args;
@@ -1588,8 +1718,129 @@ int Parser::parseCall(const Token &name)
         n.a = args[0];
         n.need = node(args[0]).need;
         return add(n);
+    default:
+        return parseValueCall(*func, args, argPos, name);
     }
-    return fail("unknown function " + fname, name.pos);
+}
+
+// The functions only expressions of values know.
+int Parser::parseValueCall(Func func,
+                           const std::vector<int> &args,
+                           const std::vector<std::size_t> &argPos,
+                           const Token &name)
+{
+    const std::string fname = upperAscii(name.text) + "()";
+    // One signature each: the argument types, then the result.
+    struct Signature
+    {
+        Func func;
+        Op op;
+        std::vector<Type> args;
+        Type result;
+    };
+    static const Signature kSignatures[] = {
+        {Func::Len, Op::Len, {Type::Character}, Type::Numeric},
+        {Func::Date, Op::DConst, {}, Type::Date},
+        {Func::Dtoc, Op::Dtoc, {Type::Date}, Type::Character},
+        {Func::Ctod, Op::Ctod, {Type::Character}, Type::Date},
+        {Func::Year, Op::Year, {Type::Date}, Type::Numeric},
+        {Func::Month, Op::Month, {Type::Date}, Type::Numeric},
+        {Func::Day, Op::Day, {Type::Date}, Type::Numeric},
+        {Func::Abs, Op::Abs, {Type::Numeric}, Type::Numeric},
+        {Func::Int, Op::Int, {Type::Numeric}, Type::Numeric},
+        {Func::Round, Op::Round, {Type::Numeric, Type::Numeric}, Type::Numeric},
+        {Func::Val, Op::Val, {Type::Character}, Type::Numeric},
+        {Func::At, Op::At, {Type::Character, Type::Character}, Type::Numeric},
+    };
+    const auto sig = std::find_if(std::begin(kSignatures),
+                                  std::end(kSignatures),
+                                  [func](const Signature &s) { return s.func == func; });
+    if (sig == std::end(kSignatures))
+        return failUnknown("unknown function " + fname, name.pos);
+    if (args.size() != sig->args.size())
+        return fail(fname + " takes " + std::to_string(sig->args.size())
+                        + (sig->args.size() == 1 ? " argument" : " arguments") + ", not "
+                        + std::to_string(args.size()),
+                    name.pos);
+    for (std::size_t k = 0; k < args.size(); ++k)
+        if (node(args[k]).type != sig->args[k])
+            return fail("type mismatch: argument " + std::to_string(k + 1) + " of " + fname
+                            + " must be " + typeName(sig->args[k]) + ", not "
+                            + typeName(node(args[k]).type),
+                        argPos[k]);
+
+    Node n;
+    n.op = sig->op;
+    n.type = sig->result;
+    if (func == Func::Date) {
+        n.jdn = m_names->today.julianDay();
+        return add(n);
+    }
+    n.a = args[0];
+    n.b = args.size() > 1 ? args[1] : -1;
+    n.need = node(n.a).need;
+    if (n.op == Op::At) // the text searched is written after the one sought
+        n.need = std::max(n.need, node(n.a).width + node(n.b).need);
+    else if (n.b >= 0)
+        n.need = std::max(n.need, node(n.b).need);
+    if (n.op == Op::Dtoc) {
+        n.width = 10;
+        n.need = std::max<std::uint32_t>(n.need, 10);
+    }
+    if (n.op == Op::Ctod)
+        n.strLength = m_names->today.isEmpty() ? 2000 : m_names->today.year();
+    return add(n);
+}
+
+// NAME[n], n a whole number: the caller's value of "NAME[n]". m_tok is the "[n]".
+int Parser::parseItem(const Token &name)
+{
+    const Token item = m_tok;
+    const std::string_view n = item.text;
+    const bool number = !n.empty() && n.size() <= 6
+                        && std::all_of(n.begin(), n.end(), [](char c) { return isDigit(c); });
+    if (!number)
+        return fail("a subscript must be a whole number", item.pos + 1);
+    if (!advance())
+        return -1;
+    const std::string key = upperAscii(name.text) + "[" + std::string(n) + "]";
+    std::optional<ExpressionValue> value;
+    if (m_names->lookup)
+        value = m_names->lookup(key);
+    if (!value)
+        return failUnknown("unknown name " + key, name.pos);
+    return constantValue(*value);
+}
+
+// A name's value, a constant of the expression.
+int Parser::constantValue(const ExpressionValue &value)
+{
+    Node n;
+    switch (value.type) {
+    case KeyType::Character:
+        if (value.text.size() > kMaxWidth)
+            return fail("character value too long", m_tok.pos);
+        n.op = Op::CConst;
+        n.type = Type::Character;
+        n.offset = static_cast<std::uint32_t>(m_pool.size());
+        n.length = static_cast<std::uint32_t>(value.text.size());
+        n.width = n.need = n.length;
+        m_pool.append(value.text);
+        return add(n);
+    case KeyType::Numeric:
+        return numberConst(value.number);
+    case KeyType::Date:
+        n.op = Op::DConst;
+        n.type = Type::Date;
+        n.jdn = value.date.julianDay();
+        return add(n);
+    case KeyType::Logical:
+        n.op = Op::LConst;
+        n.type = Type::Logical;
+        n.flag = value.logical;
+        return add(n);
+    }
+    return fail("unknown type", m_tok.pos);
 }
 
 // The common keys (fields, DTOS() of a date field, literals, joined by +) are a list of
@@ -1671,8 +1922,46 @@ double decodeNumericKey(std::string_view key)
 
 // ---- KeyExpression ---------------------------------------------------------------------------
 
+namespace {
+
+struct Parsed
+{
+    std::vector<Node> nodes;
+    std::string pool;
+    int root = -1;
+    std::uint32_t recordLength = 1;
+};
+
+} // namespace
+
 struct KeyExpression::Impl
 {
+    // The type and length follow the root: a character result is as long as its width.
+    Impl(std::string_view expression, Parsed &&parsed)
+        : text(expression)
+        , nodes(std::move(parsed.nodes))
+        , pool(std::move(parsed.pool))
+        , root(parsed.root)
+        , recordLength(parsed.recordLength)
+    {
+        const Node &top = nodes[static_cast<std::size_t>(root)];
+        switch (top.type) {
+        case Type::Character:
+            type = KeyType::Character;
+            keyLength = static_cast<int>(top.width);
+            break;
+        case Type::Numeric:
+        case Type::Date:
+            type = top.type == Type::Numeric ? KeyType::Numeric : KeyType::Date;
+            keyLength = 8;
+            break;
+        case Type::Logical:
+            type = KeyType::Logical;
+            keyLength = 1;
+            break;
+        }
+    }
+
     std::string text;
     KeyType type = KeyType::Character;
     int keyLength = 0;
@@ -1686,27 +1975,27 @@ struct KeyExpression::Impl
 
 namespace {
 
-struct Parsed
-{
-    std::vector<Node> nodes;
-    std::string pool;
-    int root = -1;
-    std::uint32_t recordLength = 1;
-};
-
 Result<Parsed> parseExpression(std::string_view text,
                                const std::vector<FieldDef> &fields,
-                               const std::string &label)
+                               const std::string &label,
+                               const ExpressionNames *names = nullptr,
+                               ExpressionError *error = nullptr)
 {
-    if (text.size() > kMaxTextLength)
-        return Status::invalidArgument(label + "longer than " + std::to_string(kMaxTextLength)
-                                       + " characters");
+    if (text.size() > kMaxTextLength) {
+        const std::string what = "longer than " + std::to_string(kMaxTextLength) + " characters";
+        if (error)
+            *error = {kMaxTextLength + 1, false, what};
+        return Status::invalidArgument(label + what);
+    }
     Parsed parsed;
-    Parser parser(text, fields, parsed.nodes, parsed.pool);
+    Parser parser(text, fields, parsed.nodes, parsed.pool, names);
     parsed.root = parser.parse();
-    if (parsed.root < 0)
+    if (parsed.root < 0) {
+        if (error)
+            *error = {parser.errorPos() + 1, parser.unknownName(), parser.error()};
         return Status::invalidArgument(label + parser.error() + " at position "
                                        + std::to_string(parser.errorPos() + 1));
+    }
     for (const FieldDef &f : fields)
         parsed.recordLength = std::max(parsed.recordLength, f.offset + std::uint32_t(f.length));
     return parsed;
@@ -1722,36 +2011,13 @@ Result<KeyExpression> KeyExpression::compile(std::string_view text,
     if (!parsed)
         return parsed.status();
     const Node &root = parsed->nodes[static_cast<std::size_t>(parsed->root)];
-    auto impl = std::make_unique<Impl>();
-    switch (root.type) {
-    case Type::Character:
-        if (root.width == 0)
-            return Status::invalidArgument(label + "the key has no width");
-        if (root.width > kMaxKeyLength)
-            return Status::invalidArgument(label + "the key would be " + std::to_string(root.width)
-                                           + " bytes; at most " + std::to_string(kMaxKeyLength)
-                                           + " are allowed");
-        impl->type = KeyType::Character;
-        impl->keyLength = static_cast<int>(root.width);
-        break;
-    case Type::Numeric:
-        impl->type = KeyType::Numeric;
-        impl->keyLength = 8;
-        break;
-    case Type::Date:
-        impl->type = KeyType::Date;
-        impl->keyLength = 8;
-        break;
-    case Type::Logical:
-        impl->type = KeyType::Logical;
-        impl->keyLength = 1;
-        break;
-    }
-    impl->text = std::string(text);
-    impl->nodes = std::move(parsed->nodes);
-    impl->pool = std::move(parsed->pool);
-    impl->root = parsed->root;
-    impl->recordLength = parsed->recordLength;
+    if (root.type == Type::Character && root.width == 0)
+        return Status::invalidArgument(label + "the key has no width");
+    if (root.type == Type::Character && root.width > kMaxKeyLength)
+        return Status::invalidArgument(label + "the key would be " + std::to_string(root.width)
+                                       + " bytes; at most " + std::to_string(kMaxKeyLength)
+                                       + " are allowed");
+    auto impl = std::make_unique<Impl>(text, std::move(*parsed));
     if (impl->type == KeyType::Character)
         impl->segmented = flatten(impl->nodes, impl->root, impl->segments);
     return KeyExpression(std::move(impl));
@@ -1769,15 +2035,53 @@ Result<KeyExpression> KeyExpression::compileCondition(std::string_view text,
     if (root.type != Type::Logical)
         return Status::invalidArgument(label + "the result is " + typeName(root.type)
                                        + ", not logical");
-    auto impl = std::make_unique<Impl>();
-    impl->text = std::string(text);
-    impl->type = KeyType::Logical;
-    impl->keyLength = 1;
-    impl->nodes = std::move(parsed->nodes);
-    impl->pool = std::move(parsed->pool);
-    impl->root = parsed->root;
-    impl->recordLength = parsed->recordLength;
-    return KeyExpression(std::move(impl));
+    return KeyExpression(std::make_unique<Impl>(text, std::move(*parsed)));
+}
+
+Result<KeyExpression> KeyExpression::compileValue(std::string_view text,
+                                                  const std::vector<FieldDef> &fields,
+                                                  const ExpressionNames &names,
+                                                  ExpressionError *error)
+{
+    const std::string label = "expression \"" + std::string(text) + "\": ";
+    Result<Parsed> parsed = parseExpression(text, fields, label, &names, error);
+    if (!parsed)
+        return parsed.status();
+    return KeyExpression(std::make_unique<Impl>(text, std::move(*parsed)));
+}
+
+ExpressionValue KeyExpression::evaluateValue(std::span<const std::uint8_t> record) const
+{
+    const Impl &d = *m_impl;
+    assert(record.size() >= d.recordLength);
+    const Node &root = d.nodes[static_cast<std::size_t>(d.root)];
+    const Evaluator eval(d.nodes, d.pool, record.data());
+    ExpressionValue value;
+    value.type = d.type;
+    switch (d.type) {
+    case KeyType::Character: {
+        std::string text(std::max<std::size_t>({root.need, root.width, 1}), '\0');
+        text.resize(eval.chars(d.root, text.data()));
+        value.text = std::move(text);
+        break;
+    }
+    case KeyType::Numeric: {
+        Scratch scratch(root.need);
+        value.number = eval.number(d.root, scratch.data());
+        break;
+    }
+    case KeyType::Date: {
+        Scratch scratch(root.need);
+        value.date = Date::fromJulianDay(eval.date(d.root, scratch.data()));
+        break;
+    }
+    case KeyType::Logical: {
+        Scratch scratch(root.need);
+        value.logical = eval.logical(d.root, scratch.data());
+        break;
+    }
+    }
+    return value;
 }
 
 KeyExpression::KeyExpression(std::unique_ptr<Impl> impl)

@@ -4,7 +4,9 @@
 #include "store/format/DbfFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +20,36 @@ enum class KeyType { Character, Numeric, Date, Logical };
 std::string encodeNumericKey(double value);    // -0 as 0; top bit flipped / all bits inverted
 std::string encodeDateKey(const Date &date);   // Julian Day Number as a numeric key; empty = 0
 double decodeNumericKey(std::string_view key); // REQUIRES: key.size() == 8
+
+// The value of an expression (compileValue): one of the four types.
+struct ExpressionValue
+{
+    KeyType type = KeyType::Character;
+    std::string text; // characters: 1252 bytes at their own length, not padded
+    double number = 0;
+    Date date;
+    bool logical = false;
+};
+
+// What an expression of values may name besides the fields of the record.
+struct ExpressionNames
+{
+    // The value of a name, upper-cased (one "->" qualification included: "JUGADOR0->INIC",
+    // "M->FHOY"; an item of a list with its subscript: "EMPRESA[1]"), or nullopt when there
+    // is no such name. Asked while compiling: the value is
+    // a constant of the compiled expression.
+    std::function<std::optional<ExpressionValue>(std::string_view name)> lookup;
+    // What DATE() gives.
+    Date today;
+};
+
+// Why an expression of values was refused.
+struct ExpressionError
+{
+    std::size_t position = 0; // 1-based, in the text
+    bool unknownName = false; // a name or function that does not exist (else syntax or type)
+    std::string message;
+};
 
 // A compiled key expression (or FOR condition) over the fields of one table:
 // field names in any case, + -, DTOS(), UPPER(), LOWER(), STR(n[,len[,dec]]), SUBSTR(), LEFT(),
@@ -54,6 +86,17 @@ public:
     // Compiles as a condition: the result type must be logical.
     static Result<KeyExpression> compileCondition(std::string_view text,
                                                   const std::vector<FieldDef> &fields);
+
+    // An expression whose value is wanted (the diagnostics console's): any result type and
+    // width; names that are no field go to `names`; besides the key functions, LEN(), DATE(),
+    // DTOC(), CTOD(), YEAR(), MONTH(), DAY(), ABS(), INT(), ROUND(), VAL() and AT(). Like
+    // every expression it only reads: nothing in it runs a command or touches a file.
+    static Result<KeyExpression> compileValue(std::string_view text,
+                                              const std::vector<FieldDef> &fields,
+                                              const ExpressionNames &names,
+                                              ExpressionError *error = nullptr);
+    // The value over one record (DELETED() reads its byte 0).
+    ExpressionValue evaluateValue(std::span<const std::uint8_t> record) const;
 
 private:
     struct Impl;

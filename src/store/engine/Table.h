@@ -114,6 +114,7 @@ public:
     Result<bool> seekDate(const Date &value, const SeekOptions &options = {});
     // Rows failing the filter are hidden like deleted ones. Empty function: no filter.
     void setFilter(Predicate filter) { m_filter = std::move(filter); }
+    bool hasFilter() const { return static_cast<bool>(m_filter); }
     // From the top in the current order, the first visible row satisfying `condition`.
     Result<bool> locate(Predicate condition);
     Result<bool> continueLocate();
@@ -170,6 +171,8 @@ public:
     Status unlockRecord(std::uint32_t recno);
     Status unlockAll();
     bool isLocked(std::uint32_t recno) const;
+    // The rows this object holds locked (none in exclusive use, which locks no row).
+    const std::vector<std::uint32_t> &lockedRecords() const { return m_locks; }
     // Appends a blank row and makes it current; in shared use it stays locked.
     Status appendBlank();
     // A lock of the whole table's writers, apart from the row locks: a copy that must read

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace utilities {
 
 // The calculator window `CALCULADORA` over the session's calculator: the tape, the entry and
@@ -10,5 +13,20 @@ void CALCULADORA();
 // The calendar window `CALENDARIO` over the session's calendar: the date, the "+" and "-"
 // day fields and the year grid. Opening it again while it is open does nothing.
 void CALENDARIO();
+
+// The diagnostics console `UTILERIAS` (F6): asks which of its options to show (open work
+// areas, the routines running, a session value, the rows locked, the console) and shows it
+// once. `caption` names the routine that was active; it is the question's caption. Opening
+// it again while it is open does nothing.
+void UTILERIAS(const std::string &caption = {});
+
+// `UTILERIAMA`: rows in a browse window captioned `title`, or the information box
+// "Arreglo vacio" when there are none.
+void UTILERIAMA(const std::vector<std::vector<std::string>> &rows,
+                const std::string &title = "CONTENIDO DEL ARREGLO");
+
+// `UTILERIADEBU`: the console window, on the page last left (page 1 the first time);
+// `caller` and `line` name where it was called from.
+void UTILERIADEBU(const std::string &caller, int line);
 
 } // namespace utilities
