@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     ui::selectMediaBackend();
     shell::Application app(argc, argv);
     QApplication::setApplicationName("Zarvendo");
+    shell::installQtTranslations();
     shell::MessageBoxes boxes;
     core::setMessages(&boxes);
     shell::installModules();

@@ -2,6 +2,10 @@
 
 #include "core/Fault.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <exception>
 #include <string>
 
@@ -22,6 +26,18 @@ std::string describe(QObject *receiver)
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {}
+
+bool installQtTranslations()
+{
+    static QTranslator translator;
+    if (!translator.load(QLocale(QLocale::Spanish),
+                         QStringLiteral("qtbase"),
+                         QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::removeTranslator(&translator);
+    return QCoreApplication::installTranslator(&translator);
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

@@ -14,4 +14,9 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// Qt's own dialogs (print preview, file picker, standard buttons) speak Spanish as the rest of
+// the program does: installs Qt's Spanish translations where the machine has them. False
+// when it has none (the dialogs then stay in English).
+bool installQtTranslations();
+
 } // namespace shell

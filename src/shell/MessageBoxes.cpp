@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -307,6 +309,23 @@ Question::Question(const QString &question,
     // The template's 45 units are too narrow for today's picture and caption side by
     // side: the button grows to both sides of the same centre.
     place(accept, 92, 122, 65, 24);
+
+    // A question longer than the template's text area (the participants question has nine
+    // lines) makes the box taller rather than hiding lines behind a scroll bar; the field
+    // and the button move down with it, within the screen's height.
+    const QRect area = fromDialogUnits(8, 1, 235, 100);
+    QTextDocument *document = m_question->document();
+    document->setTextWidth(area.width() - 2 * m_question->frameWidth());
+    const int needed = int(std::ceil(document->size().height())) + 2 * m_question->frameWidth();
+    const QScreen *screen = ui::programScreen(this);
+    const int room = screen ? screen->availableGeometry().height() - 200 : needed;
+    const int extra = std::clamp(needed - area.height(), 0, std::max(0, room - area.height()));
+    if (extra > 0) {
+        m_question->setGeometry(area.adjusted(0, 0, 0, extra));
+        for (QWidget *below : {static_cast<QWidget *>(m_field), static_cast<QWidget *>(accept)})
+            below->move(below->pos() + QPoint(0, extra));
+        body()->setMinimumHeight(body()->minimumHeight() + extra);
+    }
 
     onStart([this, accept] {
         ui::COLOCAMB(this, accept);

@@ -3,6 +3,7 @@
 #include "core/Routines.h"
 #include "core/Session.h"
 #include "resources/Pictures.h"
+#include "shell/Application.h"
 #include "shell/InputLine.h"
 #include "shell/MainWindow.h"
 #include "shell/Modules.h"
@@ -544,6 +545,15 @@ private slots:
         QVERIFY(shell::runExitActions());
         QCOMPARE(order, std::string("12"));
         QVERIFY(!shell::runExitActions());
+    }
+
+    // Qt's own dialogs (the print preview's toolbar, the file picker's buttons) speak
+    // Spanish once the program has installed Qt's translations.
+    void qtDialogsSpeakSpanish()
+    {
+        QVERIFY(shell::installQtTranslations());
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "&Open"), QString("&Abrir"));
+        QCOMPARE(QCoreApplication::translate("QPrintPreviewDialog", "Print"), QString("Imprimir"));
     }
 
     void faultIsShownAndLogged()

@@ -312,6 +312,31 @@ private slots:
         else
             QCOMPARE(QString::fromStdString(std::get<core::Date>(result).display()), answer);
     }
+
+    // A question of many lines shows them all: the box grows instead of scrolling, and the
+    // field and button stay below the text.
+    void preguntaShowsEveryLineOfALongQuestion()
+    {
+        QString text = "Cuantos participantes tendra el torneo?";
+        for (int n = 4; n <= 12; ++n)
+            text += QString("\r\n%1 participantes").arg(n);
+        shell::MessageBoxes boxes;
+        int scrollRange = -1;
+        bool fieldBelow = false, buttonBelow = false;
+        testsupport::onNextModal([&](QWidget *w) {
+            auto *question = qobject_cast<shell::Question *>(w);
+            QTextEdit *box = question->questionBox();
+            scrollRange = box->verticalScrollBar()->maximum();
+            fieldBelow = question->field()->geometry().top() >= box->geometry().bottom();
+            buttonBelow = question->control(151)->geometry().top()
+                          >= question->field()->geometry().bottom();
+            QTest::mouseClick(question->control(151), Qt::LeftButton);
+        });
+        boxes.pregunta(text.toStdString(), 8.0, "99", "Definir No. de participantes", {});
+        QCOMPARE(scrollRange, 0);
+        QVERIFY(fieldBelow);
+        QVERIFY(buttonBelow);
+    }
 };
 
 ZARVENDO_QTEST_MAIN(TestMessageBoxes)
