@@ -46,6 +46,9 @@ const char kUsage[]
       "                      as its print preview shows it, written to the PDF file\n"
       "  report DIR accounts --pdf FILE\n"
       "                      the club accounts graph, written to the PDF file\n"
+      "  report DIR summary --players A,B,... --pdf FILE\n"
+      "                      the summary by player and pair of those players, as its\n"
+      "                      print preview shows it, written to the PDF file\n"
       "  help                this text\n";
 
 int usage(const std::string &complaint)
@@ -143,7 +146,7 @@ int main(int argc, char *argv[])
             const std::string &a = args[i];
             if (a == "--pdf" && i + 1 < args.size()) {
                 options.pdf = args[++i];
-            } else if (a == "--players" && i + 1 < args.size() && options.kind == "performance") {
+            } else if (a == "--players" && i + 1 < args.size() && options.kind != "accounts") {
                 std::string list = args[++i];
                 for (std::size_t from = 0; from <= list.size();) {
                     const std::size_t comma = std::min(list.find(',', from), list.size());
@@ -157,8 +160,8 @@ int main(int argc, char *argv[])
         }
         if (options.pdf.empty())
             return usage("report takes --pdf FILE");
-        if (options.kind == "performance" && options.players.empty())
-            return usage("report performance takes --players A,B,...");
+        if (options.kind != "accounts" && options.players.empty())
+            return usage("report " + options.kind + " takes --players A,B,...");
         return admin::report(args[1], options, std::cout, std::cerr);
     }
     return usage("unknown command \"" + command + "\"");
