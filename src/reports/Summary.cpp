@@ -26,14 +26,26 @@ std::string blanks(std::string initials)
     return initials;
 }
 
+// Initials through PD_4INI as their four stored bytes, one number to compare and look up.
+using Key = std::uint32_t;
+
 // PD_4INI over the four stored bytes of a seat: trailing blanks (and NULs) become "_".
-std::array<char, 4> formatted(std::string_view stored)
+Key formatted(const char *stored)
 {
-    std::array<char, 4> out{' ', ' ', ' ', ' '};
-    std::copy_n(stored.begin(), std::min<std::size_t>(stored.size(), 4), out.begin());
+    char out[4];
+    std::memcpy(out, stored, 4);
     for (int i = 3; i >= 0 && (out[i] == ' ' || out[i] == '\0'); --i)
         out[i] = '_';
-    return out;
+    Key key;
+    std::memcpy(&key, out, 4);
+    return key;
+}
+
+std::string initialsOf(Key key)
+{
+    char bytes[4];
+    std::memcpy(bytes, &key, 4);
+    return store::decodeCharacter({bytes, 4});
 }
 
 core::Status missingField(const store::Table &t, const char *field)
@@ -44,17 +56,19 @@ core::Status missingField(const store::Table &t, const char *field)
 // A game of the chosen players, as the walk needs it.
 struct ChosenGame
 {
-    std::int64_t day = 0; // Julian day; 0 for an empty date
+    std::int32_t day = 0; // Julian day; 0 for an empty date
     std::uint32_t recno = 0;
-    int value = 0;
-    std::array<std::array<char, 4>, 4> seats{}; // through PD_4INI, as stored bytes
+    std::array<Key, 4> seats{};
+    std::int32_t value = 0;
 };
 
 // The games in which any chosen player sits, newest first in the order of tag "FECH" (date,
-// then entry order), read in one pass over the table.
+// then entry order), read in one pass over the table; and how many games each chosen player
+// has in the whole table.
 core::Status chosenGames(store::Table &t,
-                         const std::vector<std::array<char, 4>> &chosen,
-                         std::vector<ChosenGame> &games)
+                         const std::vector<Key> &chosen,
+                         std::vector<ChosenGame> &games,
+                         std::vector<int> &allGames)
 {
     const int fech = t.fieldIndex("FECH"), jsdt = t.fieldIndex("JSDT");
     int seat[4];
@@ -64,19 +78,24 @@ core::Status chosenGames(store::Table &t,
     if (fech < 0 || jsdt < 0)
         return missingField(t, fech < 0 ? "FECH" : "JSDT");
     const auto &f = t.fields();
+    allGames.assign(chosen.size(), 0);
     STORE_RETURN_IF_ERROR(store::scanRows(t, [&](const store::StoredRow &row) {
         ChosenGame g;
         bool any = false;
         for (int i = 0; i < 4; ++i) {
-            g.seats[i] = formatted(row.field(f[seat[i]]));
-            any = any || std::find(chosen.begin(), chosen.end(), g.seats[i]) != chosen.end();
+            g.seats[i] = formatted(row.field(f[seat[i]]).data());
+            for (std::size_t c = 0; c < chosen.size(); ++c)
+                if (g.seats[i] == chosen[c]) {
+                    ++allGames[c];
+                    any = true;
+                }
         }
         if (!any)
             return;
         const auto date = store::decodeDate(row.field(f[fech]));
-        g.day = date ? date->julianDay() : 0;
+        g.day = date ? std::int32_t(date->julianDay()) : 0;
         g.recno = row.recno;
-        g.value = int(store::decodeNumeric(row.field(f[jsdt])).value);
+        g.value = std::int32_t(store::decodeNumeric(row.field(f[jsdt])).value);
         games.push_back(g);
     }));
     std::sort(games.begin(), games.end(), [](const ChosenGame &a, const ChosenGame &b) {
@@ -105,7 +124,6 @@ struct Walk
     // positive once the window is closed, 0 until found.
     std::int64_t windowStart = 0;
     core::Date lastSeen = core::Date::fromYmd(1900, 1, 1);
-    int allGames = 0;
     // The date whose ratings row was read last, and that row's weight (0 when there is none).
     std::optional<core::Date> weighed;
     int weight = 0;
@@ -128,22 +146,22 @@ core::Result<Summary> playerSummary(std::vector<meeting::SelectionRow> players)
         return summary;
     const std::size_t n = players.size();
 
-    // The matrix: the chosen players' rows first, in their order.
+    // The matrix: the chosen players' rows first, in their order; every other player met gets
+    // a row of zeros when first met.
     std::vector<MatrixRow> matrix;
-    std::unordered_map<std::string, std::size_t> rowOf;
-    auto row = [&](const std::string &initials) {
-        const auto [it, added] = rowOf.try_emplace(initials, matrix.size());
+    std::unordered_map<Key, std::size_t> rowOf;
+    auto row = [&](Key key) {
+        const auto [it, added] = rowOf.try_emplace(key, matrix.size());
         if (added)
-            matrix.push_back({initials, std::vector<MatrixRow::Cell>(n)});
+            matrix.push_back({initialsOf(key), std::vector<MatrixRow::Cell>(n)});
         return it->second;
     };
-    std::vector<std::array<char, 4>> chosen;
+    std::vector<Key> chosen;
     for (const meeting::SelectionRow &p : players) {
-        row(p.initials);
-        std::array<char, 4> key{};
         const std::string stored = store::encodeCharacter(p.initials, 4);
-        std::copy_n(stored.begin(), 4, key.begin());
+        const Key key = formatted(stored.data());
         chosen.push_back(key);
+        row(key);
     }
 
     store::TableVisit ratingsVisit("Ratings");
@@ -154,30 +172,34 @@ core::Result<Summary> playerSummary(std::vector<meeting::SelectionRow> players)
     if (std::min({njug, rfech, ppar, rati}) < 0)
         return missingField(ratings, "NJUG, FECH, PPAR o RATI");
     std::vector<ChosenGame> games;
+    std::vector<int> allGames;
     {
         store::TableVisit juegos("Juegos");
         STORE_RETURN_IF_ERROR(juegos.status());
-        STORE_RETURN_IF_ERROR(chosenGames(juegos.table(), chosen, games));
+        STORE_RETURN_IF_ERROR(chosenGames(juegos.table(), chosen, games, allGames));
     }
 
     // Newest first: each chosen player's games with each partner while his window is open.
+    // Once every window is closed the older games change nothing.
     std::vector<Walk> walks(n);
-    for (const ChosenGame &g : games) {
-        const core::Date date = core::Date::fromJulianDay(g.day);
+    std::size_t closed = 0;
+    for (auto g = games.begin(); g != games.end() && closed < n; ++g) {
+        const core::Date date = core::Date::fromJulianDay(g->day);
         for (int s = 0; s < 4; ++s) {
-            const std::string initials = store::decodeCharacter({g.seats[s].data(), 4});
-            const std::size_t c = row(initials);
+            const std::size_t c = row(g->seats[s]);
             if (c >= n)
                 continue;
             Walk &w = walks[c];
             if (date != w.lastSeen) {
-                if (w.windowStart < 0)
+                if (w.windowStart < 0) {
                     w.windowStart = -w.windowStart;
+                    ++closed;
+                }
                 w.lastSeen = date;
             }
             // His ratings row of this date, read once for all his games of the date.
             if (w.windowStart < 1 && w.weighed != date) {
-                auto found = ratings.seek(blanks(initials) + date.dtos());
+                auto found = ratings.seek(blanks(matrix[c].initials) + date.dtos());
                 if (!found)
                     return found.status();
                 w.weighed = date;
@@ -185,15 +207,14 @@ core::Result<Summary> playerSummary(std::vector<meeting::SelectionRow> players)
                 if (*found && w.weight == kOldestWeight)
                     w.windowStart = -std::int64_t(ratings.recno());
             }
-            const std::size_t partner = row(store::decodeCharacter({g.seats[s ^ 1].data(), 4}));
-            ++w.allGames;
+            const std::size_t partner = row(g->seats[s ^ 1]);
             const bool win = s < 2;
             if (w.windowStart < 1) {
                 MatrixRow::Cell &cell = matrix[partner].cells[c];
                 ++cell.played;
                 cell.won += win ? 1 : 0;
                 const int weight = w.weight == kLatestMark ? 100 : w.weight;
-                cell.points += (win ? g.value : -g.value) * weight / 100.0;
+                cell.points += (win ? g->value : -g->value) * weight / 100.0;
             }
         }
     }
@@ -221,7 +242,7 @@ core::Result<Summary> playerSummary(std::vector<meeting::SelectionRow> players)
         p.initials = players[c].initials;
         p.name = players[c].name;
         p.rating = players[c].rating;
-        p.allGames = walks[c].allGames;
+        p.allGames = allGames[c];
         for (const std::size_t i : order) {
             const MatrixRow::Cell &cell = matrix[i].cells[c];
             p.played += cell.played;
