@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Session.h"
+#include "reports/HeadedLines.h"
 #include "store/RowScan.h"
 #include "store/TableVisit.h"
 
@@ -321,74 +322,6 @@ QString qs(const std::string &s)
     return QString::fromStdString(s);
 }
 
-// The position on the page, line by line, with the page's heading whenever a line would pass
-// the usable height.
-class Lines
-{
-public:
-    Lines(Page &page, const Summary &summary)
-        : m_page(page)
-        , m_summary(summary)
-        , m_regular(reportFont(12))
-        , m_bold(reportFont(12, true))
-        , m_title(reportFont(13, true))
-        , m_line(page.textHeight(m_bold))
-        , m_top(page.cmY(0.5))
-        , m_left(page.cmX(0.7))
-    {
-        // Beyond the usable height, so that the first line brings the first heading.
-        m_y = usable() + m_line;
-    }
-
-    double usable() const { return m_page.height() - 2 * m_line; }
-    double y() const { return m_y; }
-    double line() const { return m_line; }
-    double left() const { return m_left; }
-    void down(double by) { m_y += by; }
-    // The next line would have to be on a new page.
-    void forcePageChange() { m_y = usable(); }
-
-    void next()
-    {
-        m_y += m_line;
-        if (m_y < usable())
-            return;
-        if (m_started)
-            m_page.nextPage();
-        m_started = true;
-        heading();
-        m_y = m_top + 1.5 * m_line + 2.5 * m_line;
-    }
-
-private:
-    void heading()
-    {
-        m_page.text(
-            m_page.width() / 2, m_top, qs(m_summary.club), m_title, Qt::black, Page::Align::Centre);
-        m_page.text(m_left, m_top, qs(bracketedDate(m_summary.today)), m_regular);
-        m_page.text(m_page.width(),
-                    m_top,
-                    "Pag.: " + QString::number(m_page.number()),
-                    m_regular,
-                    Qt::black,
-                    Page::Align::Right);
-        m_page.text(m_page.width() / 2,
-                    m_top + 1.5 * m_line,
-                    SummaryPage::kTitle,
-                    m_title,
-                    Qt::black,
-                    Page::Align::Centre);
-    }
-
-    Page &m_page;
-    const Summary &m_summary;
-    QFont m_regular, m_bold, m_title;
-    double m_line;
-    double m_top, m_left;
-    double m_y = 0;
-    bool m_started = false;
-};
-
 void paintBars(Page &page, const PlayerSummary &p, const QRectF &box, double labelPoints)
 {
     const auto &e = p.entries;
@@ -449,7 +382,7 @@ void paintRatingLine(Page &page, const std::vector<double> &values, const QRectF
 void SummaryPage::paint(Canvas &canvas) const
 {
     Page page(canvas);
-    Lines lines(page, m_summary);
+    HeadedLines lines(page, m_summary.club, m_summary.today, kTitle);
     const QFont regular = reportFont(12), bold = reportFont(12, true);
     const double L = lines.line();
     const double M = page.textWidth("M", regular);
