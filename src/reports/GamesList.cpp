@@ -92,24 +92,31 @@ const std::array<const char *, 20> GamesList::kHeadings
        "JuegJuga",   "JueGana", "JuePerd", "JueSenc", "SencGan", "SencPer", "JueDobl",
        "DoblGan",    "DoblPer", "JueZapa", "ZapaGan", "ZapaPer", "  "};
 
+core::Result<std::vector<std::string>> listedPlayers()
+{
+    std::vector<std::string> players = {kEverybody};
+    store::TableVisit jugador("Jugador");
+    STORE_RETURN_IF_ERROR(jugador.status());
+    store::Table &t = jugador.table();
+    const int inic = t.fieldIndex("INIC");
+    if (inic < 0)
+        return missingField(t, "INIC");
+    STORE_RETURN_IF_ERROR(t.setOrder("STAT"));
+    STORE_RETURN_IF_ERROR(t.goTop());
+    while (!t.eof()) {
+        players.push_back(t.getString(inic));
+        STORE_RETURN_IF_ERROR(t.skip(1));
+    }
+    return players;
+}
+
 core::Result<std::unique_ptr<GamesList>> GamesList::open()
 {
+    auto players = listedPlayers();
+    if (!players)
+        return players.status();
     std::unique_ptr<GamesList> list(new GamesList);
-    list->m_players.push_back(kEverybody);
-    {
-        store::TableVisit jugador("Jugador");
-        STORE_RETURN_IF_ERROR(jugador.status());
-        store::Table &t = jugador.table();
-        const int inic = t.fieldIndex("INIC");
-        if (inic < 0)
-            return missingField(t, "INIC");
-        STORE_RETURN_IF_ERROR(t.setOrder("STAT"));
-        STORE_RETURN_IF_ERROR(t.goTop());
-        while (!t.eof()) {
-            list->m_players.push_back(t.getString(inic));
-            STORE_RETURN_IF_ERROR(t.skip(1));
-        }
-    }
+    list->m_players = std::move(*players);
     auto alias = store::ABREARCHIVO("Juegos", false);
     if (!alias)
         return alias.status();

@@ -27,6 +27,10 @@ struct GamesFilter
     core::Date to = core::Date::fromYmd(2100, 12, 31);
 };
 
+// "Todos", then every player's initials (`INIC`) in the order of tag "STAT": the frequent
+// players by short key first. Opens and closes `Jugador`.
+core::Result<std::vector<std::string>> listedPlayers();
+
 // The four seats of a game as stored: winners first.
 using Seats = std::array<std::string, 4>;
 

@@ -23,6 +23,8 @@ void installModules()
     m.CAPJUEMICU = [] { meeting::CAPJUEMICU(); };
     m.CONCEPTOLIST = [] { meeting::CONCEPTOLIST(); };
     m.CAPJUEGOS = [] { meeting::CAPJUEGOS(); };
+    m.REPXJUG = [](const std::string &mode) { reports::REPXJUG(mode); };
+    m.headToHead = [] { reports::headToHeadWindow(); };
     m.ESTADGRJ = [] { reports::ESTADGRJ(); };
     m.CTASCLUB = [] { reports::CTASCLUB(); };
     m.CALCULADORA = [](const std::string &) { utilities::CALCULADORA(); };
