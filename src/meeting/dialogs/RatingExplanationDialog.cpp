@@ -78,6 +78,7 @@ void showRatingExplanation(const std::vector<std::string> &players,
                                                            : QVariant();
         };
     };
+    const QString figure = "-9999.999", seatSample = "WWWW";
     std::vector<ui::BrowseColumn> gameColumns
         = {{.heading = "Jgo",
             .alignment = Qt::AlignRight,
@@ -85,6 +86,7 @@ void showRatingExplanation(const std::vector<std::string> &players,
     for (int i = 0; i < 4; ++i)
         gameColumns.push_back(
             {.heading = i < 2 ? QString("Gana%1").arg(i + 1) : QString("Perd%1").arg(i - 1),
+             .width = games->widthFor("Gana1", seatSample),
              .value = gameCell(
                  [i](const club::ExplainedGame &x) { return qs(x.seats[std::size_t(i)]); })});
     gameColumns.push_back(
@@ -93,6 +95,7 @@ void showRatingExplanation(const std::vector<std::string> &players,
          .value = gameCell([](const club::ExplainedGame &x) { return x.value; })});
     for (int i = 0; i < 4; ++i)
         gameColumns.push_back({.heading = QString("Des%1").arg(i + 1),
+                               .width = games->widthFor("Des1", "9999.999"),
                                .picture = "####.###",
                                .alignment = Qt::AlignRight,
                                .value = gameCell([i](const club::ExplainedGame &x) {
@@ -105,6 +108,7 @@ void showRatingExplanation(const std::vector<std::string> &players,
            {"Traspaso", &club::rating::GameTransfer::transfer}};
     for (const auto &[heading, member] : sums)
         gameColumns.push_back({.heading = heading,
+                               .width = games->widthFor(heading, "-99999.999"),
                                .picture = "#####.###",
                                .alignment = Qt::AlignRight,
                                .value = gameCell([m = member](const club::ExplainedGame &x) {
@@ -112,6 +116,7 @@ void showRatingExplanation(const std::vector<std::string> &players,
                                })});
     gameColumns.push_back(
         {.heading = "SuCambio",
+         .width = games->widthFor("SuCambio", figure),
          .picture = "###.###",
          .alignment = Qt::AlignRight,
          .value = gameCell([](const club::ExplainedGame &x) { return x.change(); }),
@@ -146,10 +151,12 @@ void showRatingExplanation(const std::vector<std::string> &players,
             {{.heading = "Anterior",
               .alignment = Qt::AlignRight,
               .value = earlierCell([](const club::EarlierMeeting &x) { return x.k; })},
-             {.heading = "Fecha", .value = earlierCell([](const club::EarlierMeeting &x) {
-                                      return QVariant::fromValue(x.date);
-                                  })},
+             {.heading = "Fecha",
+              .width = earlier->widthFor("Fecha", "00/00/0000"),
+              .value = earlierCell(
+                  [](const club::EarlierMeeting &x) { return QVariant::fromValue(x.date); })},
              {.heading = "Cambio",
+              .width = earlier->widthFor("Cambio", figure),
               .picture = "####.###",
               .alignment = Qt::AlignRight,
               .value = earlierCell([](const club::EarlierMeeting &x) { return x.gain; }),
@@ -158,6 +165,7 @@ void showRatingExplanation(const std::vector<std::string> &players,
               .alignment = Qt::AlignRight,
               .value = earlierCell([](const club::EarlierMeeting &x) { return x.weight; })},
              {.heading = "Aporte",
+              .width = earlier->widthFor("Aporte", figure),
               .picture = "####.###",
               .alignment = Qt::AlignRight,
               .value = earlierCell([](const club::EarlierMeeting &x) { return x.contribution; })}})

@@ -152,7 +152,12 @@ void RXJ_AXP()
 
     std::vector<ui::BrowseColumn> columns;
     for (int c = 1; c <= 20; ++c) {
-        ui::BrowseColumn column{.heading = GamesList::kHeadings[std::size_t(c - 1)]};
+        const QString heading = GamesList::kHeadings[std::size_t(c - 1)];
+        ui::BrowseColumn column{.heading = heading,
+                                .width = browse->widthFor(heading,
+                                                          c == 1   ? "00/00/0000"
+                                                          : c <= 5 ? "WWWW"
+                                                                   : "999,999")};
         if (c == 6 || (c >= 8 && c <= 19)) {
             column.picture = c == 6 ? "#" : "##,###";
             column.alignment = Qt::AlignRight;
@@ -272,7 +277,9 @@ void headToHeadWindow()
     const std::array<const HeadToHeadFigures *, 3> rowsOf
         = {&data.together, &data.firstAgainst, &data.secondAgainst};
     std::vector<ui::BrowseColumn> figureColumns
-        = {{.heading = "Como", .value = [&](int row) -> QVariant {
+        = {{.heading = "Como",
+            .width = figures->widthFor("", "Juntos (WWWW y WWWW)"),
+            .value = [&](int row) -> QVariant {
                 const QString a = qs(data.first).trimmed(), b = qs(data.second).trimmed();
                 const QString names[]
                     = {"Juntos (" + a + " y " + b + ")", a + " contra " + b, b + " contra " + a};
@@ -307,6 +314,7 @@ void headToHeadWindow()
     };
     std::vector<ui::BrowseColumn> gameColumns = {
         {.heading = "FechaJuego",
+         .width = games->widthFor("FechaJuego", "00/00/0000"),
          .value = gameCell([](const HeadToHeadGame &g) { return QVariant::fromValue(g.date); })}};
     const char *seatHeadings[] = {"Gana1", "Gana2", "Perd1", "Perd2"};
     for (int i = 0; i < 4; ++i)
@@ -323,17 +331,21 @@ void headToHeadWindow()
                                               })});
     gameColumns.push_back(
         {.heading = "Cobra",
+         .width = games->widthFor("Cobra", "-99,999"),
          .picture = "##,###",
          .alignment = Qt::AlignRight,
          .value = gameCell([](const HeadToHeadGame &g) { return QVariant(g.collected); })});
     gameColumns.push_back(
         {.heading = "Paga",
+         .width = games->widthFor("Paga", "-99,999"),
          .picture = "##,###",
          .alignment = Qt::AlignRight,
          .value = gameCell([](const HeadToHeadGame &g) { return QVariant(g.paid); })});
-    gameColumns.push_back({.heading = "Como", .value = gameCell([](const HeadToHeadGame &g) {
-                                                  return QVariant(g.together ? "Juntos" : "Contra");
-                                              })});
+    gameColumns.push_back({.heading = "Como",
+                           .width = games->widthFor("Como", "Juntos"),
+                           .value = gameCell([](const HeadToHeadGame &g) {
+                               return QVariant(g.together ? "Juntos" : "Contra");
+                           })});
     games->showRows(std::move(gameColumns))->setRowCount([&data] {
         return int(data.games.size());
     });
