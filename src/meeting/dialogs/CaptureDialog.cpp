@@ -656,7 +656,7 @@ QWidget *CaptureWindow::buildAccounts()
     });
     m_lists.push_back(list);
     // Why a participant's rating moved in this meeting: read only, so open to every date.
-    auto *explain = m_dlg.addButton(53, "E&xplicar desempeño", [this, list] {
+    auto *explain = m_dlg.addButton(60, "E&xplicar desempeño", [this, list] {
         const auto &rows = m_capture.accounts();
         if (!isRow(rows, list->currentRow()))
             return;
