@@ -1,5 +1,6 @@
 #include "club/RatingExplanation.h"
 
+#include "store/TableFields.h"
 #include "store/TableVisit.h"
 
 #include <algorithm>
@@ -81,13 +82,10 @@ core::Result<RatingExplanation> explainRating(const std::string &initials, const
         store::TableVisit juegos("Juegos");
         STORE_RETURN_IF_ERROR(juegos.status());
         store::Table &t = juegos.table();
-        const int fech = t.fieldIndex("FECH"), jsdt = t.fieldIndex("JSDT");
-        int seat[4];
-        for (int i = 0; i < 4; ++i)
-            if ((seat[i] = t.fieldIndex("JUG" + std::to_string(i + 1))) < 0)
-                return missingField(t, "JUG1..JUG4");
-        if (fech < 0 || jsdt < 0)
-            return missingField(t, "FECH o JSDT");
+        auto fields = store::gameFields(t);
+        if (!fields)
+            return fields.status();
+        const auto &[fech, jsdt, seat] = *fields;
         auto found = t.seek(date.dtos());
         if (!found)
             return found.status();

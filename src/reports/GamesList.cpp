@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "store/RowScan.h"
 #include "store/TableAccess.h"
+#include "store/TableFields.h"
 #include "store/TableVisit.h"
 
 #include <algorithm>
@@ -68,11 +69,6 @@ Patterns patterns(const GamesFilter &f, bool stored)
     return {pattern(f.player), pattern(f.partner), pattern(f.opponent), pattern(f.secondOpponent)};
 }
 
-core::Status missingField(const store::Table &t, const char *field)
-{
-    return core::Status::invalidArgument(t.baseName() + " no tiene el campo " + field);
-}
-
 } // namespace
 
 bool passes(const GamesFilter &filter, const Seats &seats)
@@ -98,13 +94,13 @@ core::Result<std::vector<std::string>> listedPlayers()
     store::TableVisit jugador("Jugador");
     STORE_RETURN_IF_ERROR(jugador.status());
     store::Table &t = jugador.table();
-    const int inic = t.fieldIndex("INIC");
-    if (inic < 0)
-        return missingField(t, "INIC");
+    auto inic = store::fieldIndexes(t, {"INIC"});
+    if (!inic)
+        return inic.status();
     STORE_RETURN_IF_ERROR(t.setOrder("STAT"));
     STORE_RETURN_IF_ERROR(t.goTop());
     while (!t.eof()) {
-        players.push_back(t.getString(inic));
+        players.push_back(t.getString(inic->front()));
         STORE_RETURN_IF_ERROR(t.skip(1));
     }
     return players;
@@ -137,13 +133,10 @@ core::Status GamesList::rebuild(const GamesFilter &filter)
     m_rows.clear();
     m_empty = true;
     store::Table &t = *store::area(m_alias);
-    const int fech = t.fieldIndex("FECH"), jsdt = t.fieldIndex("JSDT");
-    int seat[4];
-    for (int i = 0; i < 4; ++i)
-        if ((seat[i] = t.fieldIndex("JUG" + std::to_string(i + 1))) < 0)
-            return missingField(t, "JUG1..JUG4");
-    if (fech < 0 || jsdt < 0)
-        return missingField(t, fech < 0 ? "FECH" : "JSDT");
+    auto fields = store::gameFields(t);
+    if (!fields)
+        return fields.status();
+    const auto &[fech, jsdt, seat] = *fields;
     const auto &f = t.fields();
     const Patterns chosen = patterns(filter, true);
     // Dates compare as their yyyymmdd text, as stored.

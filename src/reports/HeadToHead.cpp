@@ -3,6 +3,7 @@
 #include "core/Session.h"
 #include "reports/HeadedLines.h"
 #include "store/RowScan.h"
+#include "store/TableFields.h"
 #include "store/TableVisit.h"
 
 #include <algorithm>
@@ -65,13 +66,12 @@ core::Result<HeadToHead> headToHead(const std::string &first,
     store::TableVisit juegos("Juegos");
     STORE_RETURN_IF_ERROR(juegos.status());
     store::Table &t = juegos.table();
-    const int fech = t.fieldIndex("FECH"), jsdt = t.fieldIndex("JSDT"), just = t.fieldIndex("JUST"),
-              imga = t.fieldIndex("IMGA"), impe = t.fieldIndex("IMPE");
-    int seat[4];
-    for (int i = 0; i < 4; ++i)
-        seat[i] = t.fieldIndex("JUG" + std::to_string(i + 1));
-    if (std::min({fech, jsdt, just, imga, impe, seat[0], seat[1], seat[2], seat[3]}) < 0)
-        return core::Status::invalidArgument(t.baseName() + " no tiene los campos de los juegos");
+    auto fields = store::gameFields(t);
+    auto money = store::fieldIndexes(t, {"JUST", "IMGA", "IMPE"});
+    if (!fields || !money)
+        return fields ? money.status() : fields.status();
+    const auto &[fech, jsdt, seat] = *fields;
+    const int just = (*money)[0], imga = (*money)[1], impe = (*money)[2];
     const auto &f = t.fields();
     const std::string a = store::encodeCharacter(first, 4), b = store::encodeCharacter(second, 4);
     const std::string fromText = from.dtos(), toText = to.dtos();

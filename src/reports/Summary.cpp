@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "reports/HeadedLines.h"
 #include "store/RowScan.h"
+#include "store/TableFields.h"
 #include "store/TableVisit.h"
 
 #include <algorithm>
@@ -49,11 +50,6 @@ std::string initialsOf(Key key)
     return store::decodeCharacter({bytes, 4});
 }
 
-core::Status missingField(const store::Table &t, const char *field)
-{
-    return core::Status::invalidArgument(t.baseName() + " no tiene el campo " + field);
-}
-
 // A game of the chosen players, as the walk needs it.
 struct ChosenGame
 {
@@ -71,13 +67,10 @@ core::Status chosenGames(store::Table &t,
                          std::vector<ChosenGame> &games,
                          std::vector<int> &allGames)
 {
-    const int fech = t.fieldIndex("FECH"), jsdt = t.fieldIndex("JSDT");
-    int seat[4];
-    for (int i = 0; i < 4; ++i)
-        if ((seat[i] = t.fieldIndex("JUG" + std::to_string(i + 1))) < 0)
-            return missingField(t, "JUG1..JUG4");
-    if (fech < 0 || jsdt < 0)
-        return missingField(t, fech < 0 ? "FECH" : "JSDT");
+    auto fields = store::gameFields(t);
+    if (!fields)
+        return fields.status();
+    const auto &[fech, jsdt, seat] = *fields;
     const auto &f = t.fields();
     allGames.assign(chosen.size(), 0);
     STORE_RETURN_IF_ERROR(store::scanRows(t, [&](const store::StoredRow &row) {
@@ -168,10 +161,11 @@ core::Result<Summary> playerSummary(std::vector<meeting::SelectionRow> players)
     store::TableVisit ratingsVisit("Ratings");
     STORE_RETURN_IF_ERROR(ratingsVisit.status());
     store::Table &ratings = ratingsVisit.table();
-    const int njug = ratings.fieldIndex("NJUG"), rfech = ratings.fieldIndex("FECH"),
-              ppar = ratings.fieldIndex("PPAR"), rati = ratings.fieldIndex("RATI");
-    if (std::min({njug, rfech, ppar, rati}) < 0)
-        return missingField(ratings, "NJUG, FECH, PPAR o RATI");
+    auto ratingFields = store::fieldIndexes(ratings, {"NJUG", "FECH", "PPAR", "RATI"});
+    if (!ratingFields)
+        return ratingFields.status();
+    const int njug = (*ratingFields)[0], rfech = (*ratingFields)[1], ppar = (*ratingFields)[2],
+              rati = (*ratingFields)[3];
     std::vector<ChosenGame> games;
     std::vector<int> allGames;
     {

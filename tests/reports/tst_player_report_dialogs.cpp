@@ -108,19 +108,6 @@ void backTo(QWidget *w)
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
-// Types a file name into the file dialog that has just opened and accepts it.
-void nameTheFile(const std::string &path)
-{
-    onNextModal([path](QWidget *w) {
-        QVERIFY(qobject_cast<QFileDialog *>(w));
-        QWidget *field = QApplication::focusWidget();
-        QVERIFY(field && w->isAncestorOf(field));
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, QString::fromStdString(path));
-        QTest::keyClick(field, Qt::Key_Return);
-    });
-}
-
 std::string fileText(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
