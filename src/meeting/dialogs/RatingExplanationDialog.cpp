@@ -108,7 +108,7 @@ void showRatingExplanation(const std::vector<std::string> &players,
            {"Traspaso", &club::rating::GameTransfer::transfer}};
     for (const auto &[heading, member] : sums)
         gameColumns.push_back({.heading = heading,
-                               .width = games->widthFor(heading, "-99999.999"),
+                               .width = games->widthFor(heading, "99999.999"),
                                .picture = "#####.###",
                                .alignment = Qt::AlignRight,
                                .value = gameCell([m = member](const club::ExplainedGame &x) {
@@ -266,7 +266,7 @@ void showRatingExplanation(const std::vector<std::string> &players,
     v->addWidget(new QLabel("Sus reuniones anteriores y lo que pesan en este desempeño:"));
     v->addWidget(earlier, 2);
     v->addLayout(bottom);
-    dlg.resize(1000, 600);
+    dlg.resize(1120, 600);
     dlg.onStart([&] {
         ui::MSGINDLG(&dlg);
         who->setFocus();
