@@ -2,6 +2,7 @@
 
 #include "admin/Console.h"
 #include "club/Rebuild.h"
+#include "core/Helpers.h"
 #include "core/Session.h"
 #include "resources/Pictures.h"
 #include "store/Schema.h"
@@ -29,19 +30,6 @@ Result<std::unique_ptr<Table>> openForReading(const std::string &path)
     TableOpenOptions options;
     options.readOnly = true;
     return Table::open(FileSystem::native(), path, options);
-}
-
-std::string csvField(const std::string &value)
-{
-    if (value.find_first_of(",\"\r\n") == std::string::npos)
-        return value;
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
 }
 
 } // namespace
@@ -193,7 +181,7 @@ int exportCsv(const std::string &folder,
     Table &t = **opened;
     out << "DELETED";
     for (const auto &f : t.fields())
-        out << "," << csvField(f.name);
+        out << "," << core::csvField(f.name);
     out << "\n";
     auto count = t.recordCount();
     if (!count) {
@@ -231,7 +219,7 @@ int exportCsv(const std::string &folder,
                     value.pop_back();
             }
             }
-            out << "," << csvField(value);
+            out << "," << core::csvField(value);
         }
         out << "\n";
     }

@@ -6,6 +6,7 @@
 #include "meeting/Text.h"
 #include "reports/Graphs.h"
 #include "reports/Report.h"
+#include "reports/Summary.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -54,7 +55,7 @@ chosenPlayers(const std::vector<std::string> &initials)
 
 const std::vector<std::string> &reportKinds()
 {
-    static const std::vector<std::string> kinds = {"performance", "accounts"};
+    static const std::vector<std::string> kinds = {"performance", "accounts", "summary"};
     return kinds;
 }
 
@@ -78,28 +79,44 @@ int report(const std::string &folder,
     if (auto club = reports::parameterRecord(4))
         session.EMPRESA[0] = meeting::trimmed(*club);
 
-    core::Result<reports::LineGraph> graph = core::Status::invalidArgument("");
-    if (options.kind == "performance") {
-        auto players = chosenPlayers(options.players);
-        if (!players) {
-            err << "zarvendo-admin: " << players.status().message() << "\n";
+    std::vector<meeting::SelectionRow> players;
+    if (options.kind != "accounts") {
+        auto chosen = chosenPlayers(options.players);
+        if (!chosen) {
+            err << "zarvendo-admin: " << chosen.status().message() << "\n";
             return 1;
         }
-        graph = reports::performanceGraph(*players);
-    } else {
-        graph = reports::clubAccountsGraph();
+        players = std::move(*chosen);
     }
-    if (!graph) {
-        err << "zarvendo-admin: " << graph.status().toString() << "\n";
-        return 1;
-    }
-    const reports::LineGraphPage page(*graph);
-    if (const core::Status st = reports::writePdf(page, options.pdf); !st) {
+    std::unique_ptr<reports::Report> page;
+    std::string note; // what the page says instead of its drawing
+    const core::Status st = [&]() -> core::Status {
+        if (options.kind == "summary") {
+            auto summary = reports::playerSummary(players);
+            if (!summary)
+                return summary.status();
+            page = std::make_unique<reports::SummaryPage>(std::move(*summary));
+            return core::Status::ok();
+        }
+        auto graph = options.kind == "performance" ? reports::performanceGraph(players)
+                                                   : reports::clubAccountsGraph();
+        if (!graph)
+            return graph.status();
+        auto graphPage = std::make_unique<reports::LineGraphPage>(std::move(*graph));
+        note = graphPage->message();
+        page = std::move(graphPage);
+        return core::Status::ok();
+    }();
+    if (!st) {
         err << "zarvendo-admin: " << st.toString() << "\n";
         return 1;
     }
-    if (!page.message().empty())
-        out << page.message() << "\n";
+    if (const core::Status written = reports::writePdf(*page, options.pdf); !written) {
+        err << "zarvendo-admin: " << written.toString() << "\n";
+        return 1;
+    }
+    if (!note.empty())
+        out << note << "\n";
     out << "Reporte guardado en " << options.pdf << "\n";
     return 0;
 }

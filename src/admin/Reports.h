@@ -10,9 +10,10 @@ namespace admin {
 // shows it, written to a PDF file.
 struct ReportOptions
 {
-    // "performance" (the players' performance graph) or "accounts" (the club accounts graph).
+    // "performance" (the players' performance graph), "accounts" (the club accounts graph) or
+    // "summary" (the summary by player and pair).
     std::string kind;
-    // performance: the players' initials, in any order and case.
+    // performance and summary: the players' initials, in any order and case.
     std::vector<std::string> players;
     std::string pdf;
 };

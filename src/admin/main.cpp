@@ -55,6 +55,9 @@ const char kUsage[]
       "                      in force and the fees of the last tournament, no auction; the\n"
       "                      same seed gives the same seats; exit status 0 only when the\n"
       "                      tournament was generated\n"
+      "  report DIR summary --players A,B,... --pdf FILE\n"
+      "                      the summary by player and pair of those players, as its\n"
+      "                      print preview shows it, written to the PDF file\n"
       "  help                this text\n";
 
 // A whole number given on the command line, or nullopt.
@@ -171,7 +174,7 @@ int main(int argc, char *argv[])
             const std::string &a = args[i];
             if (a == "--pdf" && i + 1 < args.size()) {
                 options.pdf = args[++i];
-            } else if (a == "--players" && i + 1 < args.size() && options.kind == "performance") {
+            } else if (a == "--players" && i + 1 < args.size() && options.kind != "accounts") {
                 for (std::string &initials : commaList(args[++i]))
                     if (!initials.empty())
                         options.players.push_back(std::move(initials));
@@ -181,8 +184,8 @@ int main(int argc, char *argv[])
         }
         if (options.pdf.empty())
             return usage("report takes --pdf FILE");
-        if (options.kind == "performance" && options.players.empty())
-            return usage("report performance takes --players A,B,...");
+        if (options.kind != "accounts" && options.players.empty())
+            return usage("report " + options.kind + " takes --players A,B,...");
         return admin::report(args[1], options, std::cout, std::cerr);
     }
     if (command == "tournament") {

@@ -20,12 +20,10 @@ namespace club {
 using namespace store;
 using core::Date;
 using core::Status;
+using namespace rating;
 
 namespace {
 
-constexpr int kStartRating = 500;
-// Meetings that still weigh in a player's rating besides his latest one.
-constexpr int kWalkBack = 100;
 const std::string kSummary = "RatP";
 
 // ---- the arithmetic, shared by CALRATUS and the full recomputation ------------------------
@@ -47,24 +45,37 @@ struct Working
 // rating, though it still counts as played.
 bool addGame(const std::array<Working *, 4> &p, int value)
 {
-    const double w = p[0]->rating + p[1]->rating;
-    const double l = p[2]->rating + p[3]->rating;
-    const double s = w + l;
-    const bool defined = w != 0 && l != 0 && s != 0;
-    const double transfer = defined ? 4.0 * value * l / s : 0;
-    for (int i = 0; i < 2; ++i) {
+    const GameTransfer t
+        = transfer({p[0]->rating, p[1]->rating, p[2]->rating, p[3]->rating}, value);
+    for (int i = 0; i < 4; ++i) {
         p[i]->games += 1;
-        if (defined)
-            p[i]->gain += p[i]->rating * transfer / w;
-        p[i]->balance += value;
+        p[i]->gain += t.change[i];
+        p[i]->balance += i < 2 ? value : -value;
     }
-    for (int j = 2; j < 4; ++j) {
-        p[j]->games += 1;
-        if (defined)
-            p[j]->gain -= p[j]->rating * transfer / l;
-        p[j]->balance -= value;
-    }
-    return defined;
+    return t.defined;
+}
+
+} // namespace
+
+// ---- the rules, which the rating explanation shares ---------------------------------------
+
+namespace rating {
+
+GameTransfer transfer(const std::array<double, 4> &start, int value)
+{
+    GameTransfer t;
+    t.winners = start[0] + start[1];
+    t.losers = start[2] + start[3];
+    t.table = t.winners + t.losers;
+    t.defined = t.winners != 0 && t.losers != 0 && t.table != 0;
+    if (!t.defined)
+        return t;
+    t.transfer = 4.0 * value * t.losers / t.table;
+    for (int i = 0; i < 2; ++i)
+        t.change[i] = start[i] * t.transfer / t.winners;
+    for (int j = 2; j < 4; ++j)
+        t.change[j] = -(start[j] * t.transfer / t.losers);
+    return t;
 }
 
 // The k-th earlier meeting's contribution and weight (PRAT, PPAR).
@@ -82,6 +93,10 @@ double newRating(double weighted, int games)
 {
     return weighted / std::max(100, games) * 100 + kStartRating;
 }
+
+} // namespace rating
+
+namespace {
 
 // A value as a numeric field of the table keeps it (what a later read gives back).
 double stored(double value, const FieldDef &field)

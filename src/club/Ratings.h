@@ -4,10 +4,46 @@
 #include "core/Date.h"
 #include "core/Status.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace club {
+
+// The rules of the rating, in the one place they are written: CALRATUS, the full
+// recomputation and the rating explanation all compute through them.
+namespace rating {
+
+// The rating of a player who never played.
+inline constexpr int kStartRating = 500;
+// Meetings that still weigh in a player's rating besides his latest one.
+inline constexpr int kWalkBack = 100;
+
+// One game on the start-of-meeting ratings of its four players (winners first): the losing
+// pair hands the winning pair T = 4 x value x L / S, each winner gaining r x T / W and each
+// loser losing r x T / L, where W and L are the pairs' ratings and S = W + L.
+struct GameTransfer
+{
+    double winners = 0; // W
+    double losers = 0;  // L
+    double table = 0;   // S
+    double transfer = 0;
+    // False when W, L or S is zero: the transfer is undefined and the game moves no rating.
+    bool defined = false;
+    // Each seat's change of rating (negative for the losers).
+    std::array<double, 4> change{};
+};
+GameTransfer transfer(const std::array<double, 4> &startRatings, int value);
+
+// The k-th earlier meeting's part in a rating (`PRAT`): its gain x (100 - k) / 100, and 0 for
+// the 100th.
+double contribution(double earlierGain, int k);
+// The k-th earlier meeting's weight in percent (`PPAR`): 100 - k, and 1 from the 99th on.
+int weight(int k);
+// The rating out of a meeting: 500 + the weighted sum of the gains / max(100, games) x 100.
+double newRating(double weighted, int games);
+
+} // namespace rating
 
 // The text reported when a game's pair or table ratings add up to zero: the transfer of that
 // game is undefined, so the game moves no rating (it still counts as played).

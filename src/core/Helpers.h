@@ -31,4 +31,8 @@ bool BORRARCH(const std::string &fileName, bool report = true);
 // when the value does not fit. An empty picture gives the plain number.
 std::string formatNumber(double value, std::string_view picture);
 
+// A field of a CSV line: as it is, or in double quotes (quotes doubled) when it holds a comma,
+// a quote or a line break.
+std::string csvField(const std::string &value);
+
 } // namespace core

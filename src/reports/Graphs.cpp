@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/Session.h"
+#include "store/TableFields.h"
 #include "store/TableVisit.h"
 
 #include <algorithm>
@@ -33,13 +34,10 @@ core::Status listGames(const std::set<std::string> &initials, std::vector<std::s
     store::TableVisit juegos("Juegos");
     STORE_RETURN_IF_ERROR(juegos.status());
     store::Table &t = juegos.table();
-    const int fech = t.fieldIndex("FECH"), jsdt = t.fieldIndex("JSDT");
-    int seats[4];
-    for (int i = 0; i < 4; ++i)
-        if ((seats[i] = t.fieldIndex("JUG" + std::to_string(i + 1))) < 0)
-            return missingField(t, "JUG1..JUG4");
-    if (fech < 0 || jsdt < 0)
-        return missingField(t, fech < 0 ? "FECH" : "JSDT");
+    auto fields = store::gameFields(t);
+    if (!fields)
+        return fields.status();
+    const auto &[fech, jsdt, seats] = *fields;
 
     lines.push_back("-Fecha:- Gan1 Gan2 Per1 Per2 Pts");
     std::size_t kept = 0;

@@ -194,6 +194,10 @@ QMenuBar *MENUPRIN(MainWindow *window, const QString &)
                      "De &Juegos",
                      "Lista de juegos analizados por jugador y parejas",
                      call(m.REPXJUG, std::string("AXP")));
+    window->addEntry(reports,
+                     "&Frente a frente",
+                     "Juegos de dos jugadores como pareja y uno contra otro",
+                     call(m.headToHead));
     reports->addSeparator();
     window->addEntry(reports, "&Cuentas del club", "Ingresos y Egresos del club", call(m.CTASCLUB));
     reports->addSeparator();

@@ -40,6 +40,8 @@ void installModules()
     m.CAPJUEMICU = routine("CAPJUEMICU", [] { meeting::CAPJUEMICU(); });
     m.CONCEPTOLIST = routine("CONCEPTOLIST", [] { meeting::CONCEPTOLIST(); });
     m.CAPJUEGOS = routine("CAPJUEGOS", [] { meeting::CAPJUEGOS(); });
+    m.REPXJUG = routine("REPXJUG", [](const std::string &mode) { reports::REPXJUG(mode); });
+    m.headToHead = routine("headToHead", [] { reports::headToHeadWindow(); });
     m.ESTADGRJ = routine("ESTADGRJ", [] { reports::ESTADGRJ(); });
     m.CTASCLUB = routine("CTASCLUB", [] { reports::CTASCLUB(); });
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });

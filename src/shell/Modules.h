@@ -20,6 +20,8 @@ struct Modules
     std::function<void()> TORNEOL;
     // mode "RXJ" (summary by player) or "AXP" (games list).
     std::function<void(const std::string &mode)> REPXJUG;
+    // Two players face to face: their games together and against each other.
+    std::function<void()> headToHead;
     std::function<void()> ESTADGRJ;
     std::function<void()> CTASCLUB;
     std::function<void()> ESTADIMPHJS;

@@ -142,6 +142,12 @@ void Browse::applyWidths()
     }
 }
 
+int Browse::widthFor(const QString &heading, const QString &sample) const
+{
+    const QFontMetrics fm = fontMetrics();
+    return std::max(fm.horizontalAdvance(heading), fm.horizontalAdvance(sample)) + 14;
+}
+
 void Browse::refresh()
 {
     if (!m_model)

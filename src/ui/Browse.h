@@ -55,6 +55,8 @@ public:
     bool footersVisible() const { return m_footersVisible; }
     void setRowHeight(int pixels);
     void setHeaderHeight(int pixels);
+    // A column width that shows `heading` and cells as wide as `sample`.
+    int widthFor(const QString &heading, const QString &sample) const;
 
     // Double click or Enter on a row.
     void onActivate(std::function<void(int row)> action) { m_onActivate = std::move(action); }

@@ -88,6 +88,24 @@ TEST_F(AdminReports, TheClubAccountsGraph)
     EXPECT_NE(text.find("Impuestos"), std::string::npos);
 }
 
+TEST_F(AdminReports, TheSummaryByPlayerAndPairOfThePlayersNamed)
+{
+    const std::string file = pdf("resumen.pdf");
+    const std::string list = m_players[0] + "," + m_players[1] + "," + m_players[2];
+    const auto r = runProcess(
+        {ZARVENDO_ADMIN, "report", club(), "summary", "--players", list, "--pdf", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Reporte guardado en " + file), std::string::npos);
+    const std::string text = pdfText(file);
+    EXPECT_NE(text.find("RESUMEN DEL DESEMPEÑO POR JUGADOR Y PAREJA"), std::string::npos) << text;
+    EXPECT_NE(text.find("Pag.: 1"), std::string::npos);
+    EXPECT_NE(text.find("Con: JueJug %JG PtsDes Con: JueJug %JG PtsDes"), std::string::npos);
+    for (const std::string &p : m_players)
+        EXPECT_NE(text.find("Estadisticas de: " + p + " "), std::string::npos) << p;
+    const auto info = runProcess({"/usr/bin/pdfinfo", file});
+    EXPECT_NE(info.out.find("612 x 792"), std::string::npos) << info.out; // Letter, portrait
+}
+
 TEST_F(AdminReports, AWrongCommandLineIsRefusedWithAReason)
 {
     struct Case
@@ -100,6 +118,10 @@ TEST_F(AdminReports, AWrongCommandLineIsRefusedWithAReason)
          1,
          "no hay ningun jugador con las iniciales QQQ"},
         {{"report", club(), "performance", "--pdf", pdf("x.pdf")}, 2, "--players"},
+        {{"report", club(), "summary", "--pdf", pdf("x.pdf")}, 2, "--players"},
+        {{"report", club(), "summary", "--players", "ZZZ", "--pdf", pdf("x.pdf")},
+         1,
+         "no hay ningun jugador con las iniciales ZZZ"},
         {{"report", club(), "accounts"}, 2, "--pdf"},
         {{"report", club(), "ventas", "--pdf", pdf("x.pdf")}, 2, "unknown report"},
         {{"report", club(), "accounts", "--players", "A", "--pdf", pdf("x.pdf")},

@@ -1,13 +1,11 @@
 // What the performance graph and the club accounts graph gather from the tables: dates,
 // cells, series order and the texts behind the plot; and the pages they make.
 
+#include "ReportTables.h"
 #include "ReportTesting.h"
 #include "core/Session.h"
 #include "reports/Graphs.h"
-#include "store/Schema.h"
 #include "store/TableAccess.h"
-#include "support/ScriptedMessages.h"
-#include "support/TempDir.h"
 
 using namespace reports;
 using core::Date;
@@ -18,64 +16,9 @@ namespace {
 
 const auto *const kGui = testing::AddGlobalTestEnvironment(new testsupport::GuiEnvironment);
 
-class Graphs : public testing::Test
+class Graphs : public testsupport::ReportTables
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(store::createBlankInstallation(m_dir.path().string(), {}));
-        core::Session &session = core::Session::instance();
-        session.setInstallationFolder(m_dir.path().string());
-        session.EMPRESA[0] = "Club de prueba";
-        session.FHOY = Date::fromYmd(2024, 6, 1);
-    }
-    void TearDown() override { store::CIERRA(); }
-
-    // Appends `count` rows to `table`, filled by `fill(i, table)`.
-    template<typename Fill>
-    void append(const std::string &table, int count, Fill fill)
-    {
-        auto alias = store::ABREARCHIVO(table);
-        ASSERT_TRUE(alias);
-        store::Table &t = *store::area(*alias);
-        for (int i = 0; i < count; ++i) {
-            ASSERT_TRUE(store::LOCKR(1, 0, *alias));
-            ASSERT_TRUE(store::LOCKR(1, -1, *alias));
-            fill(i, t);
-            ASSERT_TRUE(store::LOCKR(0, -1, *alias));
-        }
-        store::CIERRA(*alias);
-    }
-    static void set(store::Table &t, const char *field, const std::string &value)
-    {
-        ASSERT_TRUE(t.setString(t.fieldIndex(field), value));
-    }
-    static void set(store::Table &t, const char *field, double value)
-    {
-        ASSERT_TRUE(t.setNumber(t.fieldIndex(field), value));
-    }
-    static void set(store::Table &t, const char *field, const Date &value)
-    {
-        ASSERT_TRUE(t.setDate(t.fieldIndex(field), value));
-    }
-
-    void rating(const std::string &njug, const Date &date, double rati)
-    {
-        append("Ratings", 1, [&](int, store::Table &t) {
-            set(t, "NJUG", njug);
-            set(t, "FECH", date);
-            set(t, "RATI", rati);
-        });
-    }
-    void game(const Date &date, const std::array<std::string, 4> &seats, int points)
-    {
-        append("Juegos", 1, [&](int, store::Table &t) {
-            set(t, "FECH", date);
-            for (int i = 0; i < 4; ++i)
-                set(t, ("JUG" + std::to_string(i + 1)).c_str(), seats[std::size_t(i)]);
-            set(t, "JSDT", double(points));
-        });
-    }
     struct Movement
     {
         Date date;
@@ -95,17 +38,6 @@ protected:
             set(t, "SLDO", m.sldo);
         });
     }
-    static meeting::SelectionRow player(const std::string &initials, double rating)
-    {
-        meeting::SelectionRow row;
-        row.marked = true;
-        row.initials = initials;
-        row.rating = rating;
-        return row;
-    }
-
-    testsupport::TempDir m_dir;
-    testsupport::ScriptedMessages m_messages;
 };
 
 Date day(int d, int m = 3)
@@ -127,7 +59,7 @@ TEST_F(Graphs, PerformanceCellsCarryEachPlayersLatestRatingInRatingOrder)
     rating("ZED ", day(30), 900); // after the club's last meeting: never seen here
 
     auto graph = performanceGraph(
-        {player("G___", 500), player("ANA_", 540.25), player("NEW_", 470), player("ZED_", 600)});
+        {chosen("G___", 500), chosen("ANA_", 540.25), chosen("NEW_", 470), chosen("ZED_", 600)});
     ASSERT_TRUE(graph) << graph.status().toString();
     EXPECT_EQ(graph->title, "Desempeño en las ultimas 4 reuniones");
     EXPECT_EQ(graph->club, "Club de prueba");
@@ -162,7 +94,7 @@ TEST_F(Graphs, TheGamesBehindThePerformanceGraphAreTheLatestOfAnyChosenPlayer)
     game(day(9), {"EVA ", "FER ", "ANA ", "CARL"}, 3);
     game(day(9), {"BETO", "EVA ", "FER ", "GUS "}, 2);
     game(day(9), {"FER ", "GUS ", "HUGO", "IVAN"}, 1); // none chosen, the newest
-    auto graph = performanceGraph({player("ANA_", 510), player("BETO", 490)});
+    auto graph = performanceGraph({chosen("ANA_", 510), chosen("BETO", 490)});
     ASSERT_TRUE(graph);
     EXPECT_EQ(graph->textLines,
               (std::vector<std::string>{"-Fecha:- Gan1 Gan2 Per1 Per2 Pts",
@@ -182,7 +114,7 @@ TEST_F(Graphs, AtMostTheLast100MeetingsAnd99Games)
         set(t, "JUG1", "ANA ");
         set(t, "JSDT", double(1 + i % 3));
     });
-    auto graph = performanceGraph({player("ANA_", 500)});
+    auto graph = performanceGraph({chosen("ANA_", 500)});
     ASSERT_TRUE(graph);
     ASSERT_EQ(graph->dates.size(), 100u);
     EXPECT_EQ(graph->dates.front(), day(1, 1).addDays(7));
@@ -262,7 +194,7 @@ TEST_F(Graphs, EmptyTablesLeaveNoDateAndThePageSaysSo)
     ASSERT_TRUE(accounts);
     EXPECT_TRUE(accounts->dates.empty());
     EXPECT_EQ(LineGraphPage(*accounts).message(), "No hay fechas que graficar.");
-    auto performance = performanceGraph({player("XXXX", 500)});
+    auto performance = performanceGraph({chosen("XXXX", 500)});
     ASSERT_TRUE(performance);
     EXPECT_TRUE(performance->dates.empty());
     EXPECT_EQ(performance->title, "Desempeño en las ultimas 0 reuniones");

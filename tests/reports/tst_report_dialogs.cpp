@@ -21,6 +21,7 @@
 #include <filesystem>
 
 using core::Date;
+using testsupport::nameTheFile;
 using testsupport::onNextModal;
 
 namespace {
@@ -50,20 +51,6 @@ void setField(store::Table &t, const char *field, double v)
 void setField(store::Table &t, const char *field, const Date &v)
 {
     QVERIFY(t.setDate(t.fieldIndex(field), v));
-}
-
-// Types a file name into the file dialog that has just opened and accepts it.
-void nameTheFile(const std::string &path)
-{
-    onNextModal([path](QWidget *w) {
-        QVERIFY(qobject_cast<QFileDialog *>(w));
-        // The dialog gives its name field the focus once it is shown, which may be a moment later.
-        QTRY_VERIFY(QApplication::focusWidget() && w->isAncestorOf(QApplication::focusWidget()));
-        QWidget *field = QApplication::focusWidget();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, QString::fromStdString(path));
-        QTest::keyClick(field, Qt::Key_Return);
-    });
 }
 
 } // namespace

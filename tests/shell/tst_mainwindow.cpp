@@ -66,6 +66,7 @@ const QList<Menu> kMenus = {
      {{"&Resumen X jugador", "Resumen de estadisticas por jugador y pareja"},
       {"&Grafica de Desempeño", "Estadisticas graficadas por jugador"},
       {"De &Juegos", "Lista de juegos analizados por jugador y parejas"},
+      {"&Frente a frente", "Juegos de dos jugadores como pareja y uno contra otro"},
       {"-", ""},
       {"&Cuentas del club", "Ingresos y Egresos del club"},
       {"-", ""},

@@ -137,6 +137,55 @@ private slots:
         QCOMPARE(captions, QStringList({"LISTA DE JUGADORES"}));
         QVERIFY(messages.done());
     }
+
+    // The player reports: the summary from its button and its menu entry, the games list and
+    // face to face from theirs.
+    void playerReportsByMenuAndToolbar()
+    {
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto entry = [&](const QString &text) -> QAction * {
+            for (QAction *a : window.findChildren<QAction *>())
+                if (a->text() == text)
+                    return a;
+            return nullptr;
+        };
+        QAction *summaryButton = window.findChild<QAction *>("tb_RESXJUG");
+        QAction *summaryEntry = entry("&Resumen X jugador");
+        QAction *games = entry("De &Juegos");
+        QAction *faceToFace = entry("&Frente a frente");
+        for (QAction *a : {summaryButton, summaryEntry, games, faceToFace})
+            QVERIFY(a && a->isEnabled());
+
+        testsupport::ScriptedMessages messages;
+        QStringList captions;
+        for (QAction *way : {summaryButton, summaryEntry}) {
+            messages.expectQuestion(
+                "Fecha de la reunion a partir de donde se extraeran los jugadores a considerar",
+                core::Date::fromYmd(2010, 11, 1));
+            // Nobody picked: the preview shows an empty page.
+            testsupport::onNextModal([&](QWidget *selection) {
+                captions << selection->windowTitle();
+                closeNextDialog(captions);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            });
+            way->trigger();
+        }
+        for (QAction *way : {games, faceToFace}) {
+            closeNextDialog(captions);
+            way->trigger();
+        }
+        QVERIFY(messages.done());
+        QCOMPARE(captions,
+                 QStringList({"LISTA DE JUGADORES",
+                              "Vista previa: RESUMEN DEL DESEMPEÑO POR JUGADOR Y PAREJA",
+                              "LISTA DE JUGADORES",
+                              "Vista previa: RESUMEN DEL DESEMPEÑO POR JUGADOR Y PAREJA",
+                              "Reporte de juegos",
+                              "Frente a frente"}));
+    }
 };
 
 ZARVENDO_QTEST_MAIN(TestModules)

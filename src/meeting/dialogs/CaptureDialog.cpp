@@ -669,8 +669,21 @@ QWidget *CaptureWindow::buildAccounts()
         refreshAll();
     });
     m_lists.push_back(list);
+    // Why a participant's rating moved in this meeting: read only, so open to every date.
+    auto *explain = m_dlg.addButton(60, "E&xplicar desempeño", [this, list] {
+        const auto &rows = m_capture.accounts();
+        if (!isRow(rows, list->currentRow()))
+            return;
+        std::vector<std::string> players;
+        for (const AccountRow &r : rows)
+            players.push_back(r.initials);
+        showRatingExplanation(
+            players, rows[std::size_t(list->currentRow())].initials, m_capture.date());
+    });
+    ui::setStatusText(explain, "Explica como cambio el desempeño del participante en esta reunion");
     auto *v = new QVBoxLayout(group);
     v->addWidget(list);
+    v->addWidget(explain, 0, Qt::AlignRight);
     return group;
 }
 

@@ -38,4 +38,11 @@ void CAPJUECXS(Capture &capture, int row);
 // Lets the user pick players, the recently active ones marked; the marked rows in list order.
 std::vector<SelectionRow> PD_SELJUG(const std::string &helpTopic = {});
 
+// Why a rating is what it is: the window over the player of `initials` (as stored) at the
+// meeting of `date` (his latest when none), the other `players` offered to choose from. It
+// only reads.
+void showRatingExplanation(const std::vector<std::string> &players,
+                           const std::string &initials,
+                           std::optional<core::Date> date = {});
+
 } // namespace meeting

@@ -75,7 +75,7 @@ bool saveAsPdf(const Report &report, QWidget *parent)
     return true;
 }
 
-void preview(const Report &report)
+void preview(const Report &report, const std::vector<PreviewAction> &actions)
 {
     QPrinter printer(QPrinter::HighResolution);
     setUp(printer, report);
@@ -94,6 +94,13 @@ void preview(const Report &report)
         pdf->setObjectName("savePdf");
         pdf->setToolTip("Guardar estas paginas en un archivo PDF");
         QObject::connect(pdf, &QAction::triggered, &dialog, [&] { saveAsPdf(report, &dialog); });
+        for (const PreviewAction &a : actions) {
+            QAction *action = toolbar->addAction(a.caption);
+            action->setObjectName(a.name);
+            action->setToolTip(a.tooltip);
+            QObject::connect(
+                action, &QAction::triggered, &dialog, [&dialog, run = a.run] { run(&dialog); });
+        }
     }
     // As large as the screen lets it, within the smallest screen the program runs on.
     QSize size(1280, 720);

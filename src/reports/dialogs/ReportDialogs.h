@@ -3,14 +3,32 @@
 #include "reports/LineGraph.h"
 #include "reports/Report.h"
 
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
 class QPrintPreviewDialog;
+class QWidget;
 
 namespace reports {
 
+// A button of the preview's toolbar beyond printing and saving: its caption, objectName and
+// tooltip, and what it does (given the preview, over which it opens its own windows).
+struct PreviewAction
+{
+    QString caption;
+    QString name;
+    QString tooltip;
+    std::function<void(QWidget *preview)> run;
+};
+
 // Shows the report's pages in the print preview over the main window. The preview's print
 // button prints them through the printer dialog; its "Guardar como PDF" button writes them to
-// a file the user names. Returns when the preview is closed.
-void preview(const Report &report);
+// a file the user names; `actions` add buttons of the report's own. Returns when the preview
+// is closed.
+void preview(const Report &report, const std::vector<PreviewAction> &actions = {});
 
 // Prints the report at once: on the default printer when the machine has one, otherwise as a
 // PDF file the user names. False when nothing was printed (no file named, or it failed, which
@@ -29,5 +47,17 @@ void ESTADGRJ();
 
 // `CTASCLUB`: the club accounts graph.
 void CTASCLUB();
+
+// `REPXJUG`: "RXJ" the summary by player and pair of the players the user picks (topic
+// "Repo_RXJ"), in the print preview, from which the rating explanation of any of them opens;
+// "AXP" the games list (`RXJ_AXP`). Any other mode does nothing.
+void REPXJUG(const std::string &mode);
+
+// `RXJ_AXP`: the games list `JUEGOS` over the games table, held exclusively while it is open.
+void RXJ_AXP();
+
+// Two players face to face: their games together and against each other over a date range,
+// on screen and printable.
+void headToHeadWindow();
 
 } // namespace reports
