@@ -15,9 +15,6 @@
 
 namespace admin {
 
-namespace {
-
-// The painting of pages needs the fonts of a GUI application, with no display.
 std::unique_ptr<QGuiApplication> guiApplication()
 {
     if (QCoreApplication::instance())
@@ -29,6 +26,18 @@ std::unique_ptr<QGuiApplication> guiApplication()
     static char *argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
 }
+
+void startReportSession(const std::string &folder)
+{
+    core::Session &session = core::Session::instance();
+    session.setInstallationFolder(folder);
+    const QDate today = QDate::currentDate();
+    session.FHOY = core::Date::fromYmd(today.year(), today.month(), today.day());
+    if (auto club = reports::parameterRecord(4))
+        session.EMPRESA[0] = meeting::trimmed(*club);
+}
+
+namespace {
 
 // The chosen players as the selection list has them; a complaint for initials nobody has.
 core::Result<std::vector<meeting::SelectionRow>>
@@ -71,12 +80,7 @@ int report(const std::string &folder,
     const auto app = guiApplication();
     LineProgress progress(out);
     LineMessages messages(out, err, progress);
-    core::Session &session = core::Session::instance();
-    session.setInstallationFolder(folder);
-    const QDate today = QDate::currentDate();
-    session.FHOY = core::Date::fromYmd(today.year(), today.month(), today.day());
-    if (auto club = reports::parameterRecord(4))
-        session.EMPRESA[0] = meeting::trimmed(*club);
+    startReportSession(folder);
 
     core::Result<reports::LineGraph> graph = core::Status::invalidArgument("");
     if (options.kind == "performance") {

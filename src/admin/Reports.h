@@ -1,10 +1,20 @@
 #pragma once
 
+#include <QGuiApplication>
+
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace admin {
+
+// The painting of pages needs the fonts of a GUI application, with no display: one made for
+// the command's time when there is none yet.
+std::unique_ptr<QGuiApplication> guiApplication();
+
+// The session of a command that prints: the installation folder, today and the club's name.
+void startReportSession(const std::string &folder);
 
 // `report DIR KIND --pdf FILE`: one of the program's printed reports, as its print preview
 // shows it, written to a PDF file.

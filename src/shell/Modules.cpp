@@ -42,6 +42,7 @@ void installModules()
     m.CAPJUEGOS = routine("CAPJUEGOS", [] { meeting::CAPJUEGOS(); });
     m.ESTADGRJ = routine("ESTADGRJ", [] { reports::ESTADGRJ(); });
     m.CTASCLUB = routine("CTASCLUB", [] { reports::CTASCLUB(); });
+    m.ESTADIMPHJS = routine("ESTADIMPHJS", [] { reports::ESTADIMPHJS(false); });
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
     m.CALCULADORA = routine("CALCULADORA", [](const std::string &) { utilities::CALCULADORA(); });
     m.CALENDARIO = routine("CALENDARIO", [](const std::string &) { utilities::CALENDARIO(); });

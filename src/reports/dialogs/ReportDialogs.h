@@ -30,4 +30,9 @@ void ESTADGRJ();
 // `CTASCLUB`: the club accounts graph.
 void CTASCLUB();
 
+// `ESTADIMPHJS`: the game sheets, blank meeting forms or the open tournament's forms,
+// printed straight away in two passes with their questions (printDirect for every job: the
+// default printer, or a PDF file where the machine has none).
+void ESTADIMPHJS(bool tournamentMode = false);
+
 } // namespace reports
