@@ -1,6 +1,6 @@
 // The modules installModules() wires into the main window, reached the ways a person reaches
 // them: the calculator and the calendar by their hot keys (also from inside another module's
-// window), their menu entries and their toolbar buttons.
+// window), their menu entries and their toolbar buttons; the graphs and the game sheets.
 
 #include "core/Session.h"
 #include "shell/MainWindow.h"
@@ -136,6 +136,30 @@ private slots:
         graph->trigger();
         QCOMPARE(captions, QStringList({"LISTA DE JUGADORES"}));
         QVERIFY(messages.done());
+    }
+
+    // The game sheets from their "Reportes" entry (they have no toolbar button): the first
+    // question is how many sheets.
+    void gameSheetsByMenu()
+    {
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAction *entry = nullptr;
+        for (QAction *a : window.findChildren<QAction *>())
+            if (a->text() == "&Imprimir hojas llevar las cuentas")
+                entry = a;
+        QVERIFY(entry && entry->isEnabled());
+        testsupport::ScriptedMessages messages;
+        messages
+            .expectQuestion("Cuantas hojas deseas imprimir?\r\n(Se imprimiran 2 formas por hoja)",
+                            0.0)
+            .expect("IN", "No se imprimira ninguna");
+        entry->trigger();
+        QVERIFY(messages.done());
+        for (int area = 1; area <= store::kWorkAreas; ++area) // every table it opened is closed
+            QCOMPARE(store::aliasOf(area), std::string());
     }
 };
 
