@@ -15,6 +15,9 @@
 
 namespace admin {
 
+namespace {
+
+// The painting of pages needs the fonts of a GUI application, with no display.
 std::unique_ptr<QGuiApplication> guiApplication()
 {
     if (QCoreApplication::instance())
@@ -27,8 +30,19 @@ std::unique_ptr<QGuiApplication> guiApplication()
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-void startReportSession(const std::string &folder)
+} // namespace
+
+PrintingCommand::PrintingCommand(const std::string &folder, std::ostream &out, std::ostream &err)
+    : m_app(guiApplication())
+    , m_progress(out)
+    , m_messages(out, err, m_progress)
 {
+    std::error_code ec;
+    m_ready = std::filesystem::is_directory(folder, ec);
+    if (!m_ready) {
+        err << "no folder " << folder << "\n";
+        return;
+    }
     core::Session &session = core::Session::instance();
     session.setInstallationFolder(folder);
     const QDate today = QDate::currentDate();
@@ -72,15 +86,9 @@ int report(const std::string &folder,
            std::ostream &out,
            std::ostream &err)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        err << "no folder " << folder << "\n";
+    const PrintingCommand command(folder, out, err);
+    if (!command.ready())
         return 1;
-    }
-    const auto app = guiApplication();
-    LineProgress progress(out);
-    LineMessages messages(out, err, progress);
-    startReportSession(folder);
 
     core::Result<reports::LineGraph> graph = core::Status::invalidArgument("");
     if (options.kind == "performance") {

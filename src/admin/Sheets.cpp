@@ -1,10 +1,7 @@
 #include "admin/Sheets.h"
 
-#include "admin/Console.h"
 #include "admin/Reports.h"
 #include "reports/GameSheets.h"
-
-#include <filesystem>
 
 namespace admin {
 
@@ -13,15 +10,9 @@ int printSheets(const std::string &folder,
                 std::ostream &out,
                 std::ostream &err)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        err << "no folder " << folder << "\n";
+    const PrintingCommand command(folder, out, err);
+    if (!command.ready())
         return 1;
-    }
-    const auto app = guiApplication();
-    LineProgress progress(out);
-    LineMessages messages(out, err, progress);
-    startReportSession(folder);
 
     auto sheets
         = options.tournament ? reports::tournamentSheets() : reports::meetingSheets(options.sheets);

@@ -2,6 +2,7 @@
 // back by an independent reader (pdftotext, pdfinfo); blank meeting forms and the forms of a
 // tournament the admin tool generated; the complaints about a wrong command line.
 
+#include "support/PdfText.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -13,15 +14,6 @@
 using testsupport::runProcess;
 
 namespace {
-
-std::string squeezed(const std::string &text)
-{
-    std::string out;
-    for (const char c : text)
-        if (c != ' ' || out.empty() || out.back() != ' ')
-            out.push_back(c);
-    return out;
-}
 
 class AdminSheets : public testing::Test
 {
@@ -35,15 +27,15 @@ protected:
     std::string pdf(const std::string &name) const { return (m_dir / name).string(); }
     static std::string pdfText(const std::string &file)
     {
-        const auto r = runProcess({"/usr/bin/pdftotext", "-layout", file, "-"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return squeezed(r.out);
+        return testsupport::squeezedPdfText(file);
     }
     static std::string pages(const std::string &file)
     {
         const auto r = runProcess({"/usr/bin/pdfinfo", file});
         const std::size_t at = r.out.find("Pages:");
-        return at == std::string::npos ? "" : squeezed(r.out.substr(at, r.out.find('\n', at) - at));
+        return at == std::string::npos
+                   ? ""
+                   : testsupport::squeezed(r.out.substr(at, r.out.find('\n', at) - at));
     }
     // The first `count` players of the club other than the catch-all "XXXX".
     std::vector<std::string> players(std::size_t count) const

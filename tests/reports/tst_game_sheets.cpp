@@ -8,8 +8,10 @@
 #include "resources/Pictures.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/PdfText.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
+#include "tournament/TournamentData.h"
 #include "tournament/TournamentFile.h"
 
 #include <QFontMetricsF>
@@ -57,64 +59,27 @@ protected:
     }
     void TearDown() override { store::CIERRA(); }
 
-    template<typename Fill>
-    static void append(const std::string &table, Fill fill)
-    {
-        auto alias = store::ABREARCHIVO(table);
-        ASSERT_TRUE(alias);
-        store::Table &t = *store::area(*alias);
-        ASSERT_TRUE(store::LOCKR(1, 0, *alias));
-        ASSERT_TRUE(store::LOCKR(1, -1, *alias));
-        fill(t);
-        ASSERT_TRUE(store::LOCKR(0, -1, *alias));
-        store::CIERRA(*alias);
-    }
-    static void set(store::Table &t, const char *field, const std::string &value)
-    {
-        ASSERT_TRUE(t.setString(t.fieldIndex(field), value));
-    }
-    static void set(store::Table &t, const char *field, double value)
-    {
-        ASSERT_TRUE(t.setNumber(t.fieldIndex(field), value));
-    }
-    static void set(store::Table &t, const char *field, const Date &value)
-    {
-        ASSERT_TRUE(t.setDate(t.fieldIndex(field), value));
-    }
-
-    static void player(const std::string &initials, const std::string &shortKey)
-    {
-        append("Jugador", [&](store::Table &t) {
-            set(t, "INIC", initials);
-            set(t, "NOMB", "Jugador " + initials);
-            set(t, "STAT", shortKey);
-        });
-    }
-
     // Tournament 1 on kDay for `participants`, with its games and "Torneo.INI".
     static void
     tournament(int participants, const std::vector<Game> &games, const meeting::Stakes &stakes)
     {
-        append("TorneosR", [&](store::Table &t) {
-            set(t, "TORN", 1.0);
-            set(t, "FECH", kDay);
-            set(t, "TIPO", "LAR");
-            set(t, "NPAR", double(participants));
-        });
+        ASSERT_TRUE(testsupport::addTournament(1, kDay, participants, {}));
         tournament::TournamentFile file{"0001", kDay, stakes, {}};
         for (const Game &g : games) {
-            append("Juegos", [&](store::Table &t) {
-                set(t, "FECH", kDay);
+            const int times = g.justina ? 2 : 1;
+            ASSERT_TRUE(testsupport::appendRow("Juegos", [&](store::Table &t) {
+                bool ok = t.setDate(t.fieldIndex("FECH"), kDay)
+                          && t.setNumber(t.fieldIndex("JSDT"), g.points)
+                          && t.setLogical(t.fieldIndex("JUST"), g.justina);
                 for (int i = 0; i < 4; ++i)
-                    set(t, ("JUG" + std::to_string(i + 1)).c_str(), g.seats[std::size_t(i)]);
-                set(t, "JSDT", double(g.points));
-                if (g.points > 0) {
-                    const int times = g.justina ? 2 : 1;
-                    set(t, "IMGA", double(stakes.winner(g.points) * times));
-                    set(t, "IMPE", double(stakes.loser(g.points) * times));
-                    ASSERT_TRUE(t.setLogical(t.fieldIndex("JUST"), g.justina));
-                }
-            });
+                    ok = ok
+                         && t.setString(t.fieldIndex("JUG" + std::to_string(i + 1)),
+                                        g.seats[std::size_t(i)]);
+                if (g.points > 0)
+                    ok = ok && t.setNumber(t.fieldIndex("IMGA"), stakes.winner(g.points) * times)
+                         && t.setNumber(t.fieldIndex("IMPE"), stakes.loser(g.points) * times);
+                return ok;
+            }));
             file.tantos.push_back({g.won, g.lost});
         }
         ASSERT_TRUE(tournament::writeTournamentFile(file));
@@ -230,10 +195,10 @@ TEST_F(GameSheetsTest, TheFrontOfBlankMeetingForms)
 // heading to fill in by hand, the grid and the cut lines; all of it again in the lower half.
 TEST_F(GameSheetsTest, TheBackOfBlankMeetingFormsWithFewerThanTwelveFrequentPlayers)
 {
-    player("BETO", "2");
-    player("ANA", "1");
-    player("LUIS", "|");
-    player("CARL", "3");
+    ASSERT_TRUE(testsupport::addPlayer("BETO", "Jugador BETO", 500, "2"));
+    ASSERT_TRUE(testsupport::addPlayer("ANA", "Jugador ANA", 500, "1"));
+    ASSERT_TRUE(testsupport::addPlayer("LUIS", "Jugador LUIS", 500, "|"));
+    ASSERT_TRUE(testsupport::addPlayer("CARL", "Jugador CARL", 500, "3"));
     ASSERT_TRUE(meeting::saveStakes(kStakes));
     auto sheets = meetingSheets(1);
     ASSERT_TRUE(sheets) << sheets.status().toString();
@@ -697,7 +662,7 @@ TEST_F(GameSheetsTest, ThePdfOfTournamentSheets)
     ASSERT_TRUE(writePdf(SheetPages(sheets, {1, 2}, 1, sheets.sheets), pdf));
     EXPECT_EQ(testsupport::pdfInfo(pdf, "Pages"), "2");
     EXPECT_EQ(testsupport::pdfInfo(pdf, "Title"), "Hojas del torneo No. 1");
-    const std::string text = testsupport::pdfText(pdf);
+    const std::string text = testsupport::squeezedPdfText(pdf);
     for (const char *expected : {"Fecha: 15/Mar/24 Hoja: 1/2",
                                  "Fecha: 15/Mar/24 Hoja: 2/2",
                                  "Mesa: 1",
@@ -708,11 +673,7 @@ TEST_F(GameSheetsTest, ThePdfOfTournamentSheets)
                                  "Ju02",
                                  "STot",
                                  "ANA"}) {
-        std::string squeezed;
-        for (const char c : text)
-            if (c != ' ' || squeezed.empty() || squeezed.back() != ' ')
-                squeezed.push_back(c);
-        EXPECT_NE(squeezed.find(expected), std::string::npos) << expected << "\n" << squeezed;
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
     EXPECT_LT(text.find("ANA"), text.find("Tarifas")); // the fronts come first
 }
