@@ -31,6 +31,29 @@ std::unique_ptr<QGuiApplication> guiApplication()
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
+} // namespace
+
+PrintingCommand::PrintingCommand(const std::string &folder, std::ostream &out, std::ostream &err)
+    : m_app(guiApplication())
+    , m_progress(out)
+    , m_messages(out, err, m_progress)
+{
+    std::error_code ec;
+    m_ready = std::filesystem::is_directory(folder, ec);
+    if (!m_ready) {
+        err << "no folder " << folder << "\n";
+        return;
+    }
+    core::Session &session = core::Session::instance();
+    session.setInstallationFolder(folder);
+    const QDate today = QDate::currentDate();
+    session.FHOY = core::Date::fromYmd(today.year(), today.month(), today.day());
+    if (auto club = reports::parameterRecord(4))
+        session.EMPRESA[0] = meeting::trimmed(*club);
+}
+
+namespace {
+
 // The chosen players as the selection list has them; a complaint for initials nobody has.
 core::Result<std::vector<meeting::SelectionRow>>
 chosenPlayers(const std::vector<std::string> &initials)
@@ -64,20 +87,9 @@ int report(const std::string &folder,
            std::ostream &out,
            std::ostream &err)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        err << "no folder " << folder << "\n";
+    const PrintingCommand command(folder, out, err);
+    if (!command.ready())
         return 1;
-    }
-    const auto app = guiApplication();
-    LineProgress progress(out);
-    LineMessages messages(out, err, progress);
-    core::Session &session = core::Session::instance();
-    session.setInstallationFolder(folder);
-    const QDate today = QDate::currentDate();
-    session.FHOY = core::Date::fromYmd(today.year(), today.month(), today.day());
-    if (auto club = reports::parameterRecord(4))
-        session.EMPRESA[0] = meeting::trimmed(*club);
 
     std::vector<meeting::SelectionRow> players;
     if (options.kind != "accounts") {

@@ -3,6 +3,7 @@
 #include "admin/Commands.h"
 #include "admin/Import.h"
 #include "admin/Reports.h"
+#include "admin/Sheets.h"
 #include "admin/Tournament.h"
 #include "resources/Pictures.h"
 #include "store/Schema.h"
@@ -49,6 +50,10 @@ const char kUsage[]
       "                      as its print preview shows it, written to the PDF file\n"
       "  report DIR accounts --pdf FILE\n"
       "                      the club accounts graph, written to the PDF file\n"
+      "  print-sheets DIR --pdf FILE [--sheets N | --tournament]\n"
+      "                      the game sheets as the printer gets them, fronts then backs:\n"
+      "                      N sheets of blank meeting forms (default 1, at most 99), or\n"
+      "                      the forms of the open tournament\n"
       "  tournament DIR --date dd/mm/yyyy --players INI1,INI2,... [--rounds N] [--seed S]\n"
       "                      defines and generates a long tournament of the players given\n"
       "                      (4 to 12, in registration order) on that date, with the stakes\n"
@@ -187,6 +192,36 @@ int main(int argc, char *argv[])
         if (options.kind != "accounts" && options.players.empty())
             return usage("report " + options.kind + " takes --players A,B,...");
         return admin::report(args[1], options, std::cout, std::cerr);
+    }
+    if (command == "print-sheets") {
+        admin::SheetsOptions options;
+        std::string folder;
+        bool counted = false;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const std::string &a = args[i];
+            if (a == "--pdf" && i + 1 < args.size()) {
+                options.pdf = args[++i];
+            } else if (a == "--sheets" && i + 1 < args.size()) {
+                const auto value = wholeNumber(args[++i]);
+                if (!value || *value < 1 || *value > std::uint64_t(admin::kMostSheets))
+                    return usage("--sheets takes a number from 1 to "
+                                 + std::to_string(admin::kMostSheets));
+                options.sheets = int(*value);
+                counted = true;
+            } else if (a == "--tournament") {
+                options.tournament = true;
+            } else if (folder.empty() && a.rfind("--", 0) != 0) {
+                folder = a;
+            } else {
+                return usage("print-sheets takes a folder, --pdf FILE and --sheets N or "
+                             "--tournament");
+            }
+        }
+        if (folder.empty() || options.pdf.empty())
+            return usage("print-sheets takes a folder and --pdf FILE");
+        if (counted && options.tournament)
+            return usage("print-sheets takes --sheets N or --tournament, not both");
+        return admin::printSheets(folder, options, std::cout, std::cerr);
     }
     if (command == "tournament") {
         admin::TournamentOptions options;

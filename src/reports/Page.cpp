@@ -128,11 +128,14 @@ void Page::fill(const QRectF &rect, const QColor &colour)
     record({.kind = Drawn::Kind::Fill, .rect = rect, .colour = colour});
 }
 
-void Page::ellipse(const QRectF &rect, const QPen &pen)
+void Page::ellipse(const QRectF &rect, const QPen &pen, const QColor &inside)
 {
     QPainter &p = m_canvas.painter;
     p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
+    if (inside.alpha() == 0)
+        p.setBrush(Qt::NoBrush);
+    else
+        p.setBrush(inside);
     p.drawEllipse(rect);
     record({.kind = Drawn::Kind::Ellipse,
             .rect = rect,

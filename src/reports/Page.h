@@ -101,7 +101,9 @@ public:
     // cornerWidth x cornerHeight.
     void roundedBox(const QRectF &rect, double cornerWidth, double cornerHeight, const QPen &pen);
     void fill(const QRectF &rect, const QColor &colour);
-    void ellipse(const QRectF &rect, const QPen &pen);
+    // An ellipse inside `rect`; its inside is painted over with `inside` unless that is
+    // transparent (the printer's white brush hides the lines under a written number).
+    void ellipse(const QRectF &rect, const QPen &pen, const QColor &inside = Qt::transparent);
     // The picture scaled into `box` (its proportions are the box's).
     void picture(const QImage &image, const QRectF &box);
 

@@ -44,6 +44,7 @@ void installModules()
     m.headToHead = routine("headToHead", [] { reports::headToHeadWindow(); });
     m.ESTADGRJ = routine("ESTADGRJ", [] { reports::ESTADGRJ(); });
     m.CTASCLUB = routine("CTASCLUB", [] { reports::CTASCLUB(); });
+    m.ESTADIMPHJS = routine("ESTADIMPHJS", [] { reports::ESTADIMPHJS(false); });
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
     m.CALCULADORA = routine("CALCULADORA", [](const std::string &) { utilities::CALCULADORA(); });
     m.CALENDARIO = routine("CALENDARIO", [](const std::string &) { utilities::CALENDARIO(); });

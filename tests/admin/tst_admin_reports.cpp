@@ -1,6 +1,7 @@
 // `zarvendo-admin report`: the graphs written to PDF files without a display, read back by
 // an independent reader (pdftotext, pdfinfo), and the complaints about a wrong command line.
 
+#include "support/PdfText.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -12,15 +13,6 @@
 using testsupport::runProcess;
 
 namespace {
-
-std::string squeezed(const std::string &text)
-{
-    std::string out;
-    for (const char c : text)
-        if (c != ' ' || out.empty() || out.back() != ' ')
-            out.push_back(c);
-    return out;
-}
 
 class AdminReports : public testing::Test
 {
@@ -45,9 +37,7 @@ protected:
     std::string pdf(const std::string &name) const { return (m_dir / name).string(); }
     static std::string pdfText(const std::string &file)
     {
-        const auto r = runProcess({"/usr/bin/pdftotext", "-layout", file, "-"});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return squeezed(r.out);
+        return testsupport::squeezedPdfText(file);
     }
 
     testsupport::TempDir m_dir;

@@ -1,6 +1,6 @@
 // The report windows as a person uses them: the performance graph from the player selection
 // to the print preview and its PDF button, the club accounts graph in the preview, and
-// printing straight away on a machine without a printer.
+// printing straight away on a machine without a printer, the game sheets' two passes.
 
 #include "ReportTesting.h"
 #include "core/Session.h"
@@ -228,6 +228,45 @@ private slots:
         // Cancelling the file dialog prints nothing.
         onNextModal([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
         QVERIFY(!reports::printDirect(reports::LineGraphPage(graph)));
+    }
+
+    // The game sheets from their questions to the printer: on a machine without one, each
+    // job of the two passes is offered as a PDF file, the fronts before the backs.
+    void theGameSheetsWithoutAPrinterGoToPdfFilesInTwoPasses()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a printer");
+        const std::string fronts = (*m_dir / "frentes.pdf").string();
+        const std::string backs = (*m_dir / "reversos.pdf").string();
+        testsupport::ScriptedMessages messages;
+        messages
+            .expectQuestion("Cuantas hojas deseas imprimir?\r\n(Se imprimiran 2 formas por hoja)",
+                            2.0)
+            .expect("YN",
+                    "Deseas una pausa despues de imprimir cada pagina de la 1ra parte?",
+                    false,
+                    [&] { nameTheFile(fronts); })
+            .expect("YN",
+                    "Para imprimir la 2da parte deberas acomodar las hojas para que se impriman "
+                    "en el reverso\r\nDa clic en \"Si\" para iniciar la 2da parte de la "
+                    "impresion o clic en \"No\" para darla por terminada.",
+                    true)
+            .expect("YN", "Deseas una pausa despues de imprimir cada pagina de la 2da parte?", true)
+            .expect(
+                "YN", "Deseas que imprima ahora la pagina 1/2?", true, [&] { nameTheFile(backs); })
+            .expect("YN", "Deseas que imprima ahora la pagina 2/2?", false);
+        reports::ESTADIMPHJS(false);
+        QVERIFY(messages.done());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(testsupport::pdfInfo(fronts, "Pages"), std::string("2"));
+        QCOMPARE(testsupport::pdfInfo(fronts, "Title"),
+                 std::string("Hojas para jugadas de domino - parte 1"));
+        QCOMPARE(testsupport::pdfInfo(backs, "Pages"), std::string("1"));
+        QCOMPARE(testsupport::pdfInfo(backs, "Title"),
+                 std::string("Hojas para jugadas de domino - parte 2, hoja 1 de 2"));
+        QVERIFY(testsupport::pdfText(fronts).find("12") != std::string::npos);
+        QVERIFY(testsupport::pdfText(backs).find("Tarifas por persona segun tipo de juegos")
+                != std::string::npos);
     }
 };
 

@@ -138,6 +138,30 @@ private slots:
         QVERIFY(messages.done());
     }
 
+    // The game sheets from their "Reportes" entry (they have no toolbar button): the first
+    // question is how many sheets.
+    void gameSheetsByMenu()
+    {
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAction *entry = nullptr;
+        for (QAction *a : window.findChildren<QAction *>())
+            if (a->text() == "&Imprimir hojas llevar las cuentas")
+                entry = a;
+        QVERIFY(entry && entry->isEnabled());
+        testsupport::ScriptedMessages messages;
+        messages
+            .expectQuestion("Cuantas hojas deseas imprimir?\r\n(Se imprimiran 2 formas por hoja)",
+                            0.0)
+            .expect("IN", "No se imprimira ninguna");
+        entry->trigger();
+        QVERIFY(messages.done());
+        for (int area = 1; area <= store::kWorkAreas; ++area) // every table it opened is closed
+            QCOMPARE(store::aliasOf(area), std::string());
+    }
+
     // The player reports: the summary from its button and its menu entry, the games list and
     // face to face from theirs.
     void playerReportsByMenuAndToolbar()

@@ -59,5 +59,9 @@ void RXJ_AXP();
 // Two players face to face: their games together and against each other over a date range,
 // on screen and printable.
 void headToHeadWindow();
+// `ESTADIMPHJS`: the game sheets, blank meeting forms or the open tournament's forms,
+// printed straight away in two passes with their questions (printDirect for every job: the
+// default printer, or a PDF file where the machine has none).
+void ESTADIMPHJS(bool tournamentMode = false);
 
 } // namespace reports
