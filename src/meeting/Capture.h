@@ -58,27 +58,6 @@ struct AccountRow
     int tantosDiff = 0;           // 18: tournament dates only
 };
 
-// A row of the club's account of the meeting. The first row is always "Saldo Anterior"
-// (record 0, concept key three blanks) carrying the previous balance; it is never stored.
-struct ClubListRow
-{
-    std::uint32_t recno = 0;
-    core::Date date;
-    std::string description; // `CONC`
-    std::string conceptKey;  // `CCON`
-    double quantity = 0;     // `CANT`
-    int income = 0;          // `INGR`
-    int expense = 0;         // `EGRE`
-    int balance = 0;         // running balance, written into `SLDO`
-};
-
-// A concept the club rows may use (the reserved tax key left out).
-struct Concept
-{
-    std::string key; // three characters
-    std::string description;
-};
-
 // A player's account at the meeting as its dialog shows it.
 struct ParticipantAccount
 {

@@ -884,16 +884,24 @@ void CAPJUECXS(Capture &capture, int row)
     if (!capture.clubRowProblem(row, true).empty())
         return;
     const ClubListRow draft = capture.clubRowDraft(row);
-    const auto &concepts = capture.concepts();
-    if (concepts.empty() && row < 0) {
+    if (capture.concepts().empty() && row < 0) {
         core::ERROR("Antes de agregar renglones a las cuentas de la reunion defina al menos un "
                     "concepto en el catalogo de conceptos",
                     "Actu_CEJ_CCD");
         report(capture.finishClubRow(row, false, draft)); // the tax row all the same
         return;
     }
+    const auto answer = clubRowDialog(draft, capture.concepts(), row < 0, "Actu_CEJ_CCD");
+    if (answer)
+        report(capture.finishClubRow(row, answer->accepted, answer->values));
+}
 
-    ui::Dialog dlg("Cuentas de la reunion", "Actu_CEJ_CCD");
+std::optional<ClubRowAnswer> clubRowDialog(const ClubListRow &draft,
+                                           const std::vector<Concept> &concepts,
+                                           bool adding,
+                                           const std::string &help)
+{
+    ui::Dialog dlg("Cuentas de la reunion", qs(help));
     auto *date = dlg.addLabel(1, qs(draft.date.display()));
     styleDisplay(date);
     auto *description = dlg.addEdit(2, "Teclea la descripcion del concepto");
@@ -904,7 +912,7 @@ void CAPJUECXS(Capture &capture, int row)
     for (const Concept &c : concepts)
         conceptBox->addItem(qs(c.description).trimmed(), qs(c.key));
     const int preselected = conceptBox->findData(qs(draft.conceptKey));
-    conceptBox->setCurrentIndex(preselected >= 0 ? preselected : (row < 0 ? 0 : -1));
+    conceptBox->setCurrentIndex(preselected >= 0 ? preselected : (adding ? 0 : -1));
     auto *quantity = dlg.addEdit(4, "Da la cantidad");
     quantity->setNumberValue(draft.quantity, "##.##");
     auto *income = dlg.addEdit(5, "Importe de ingresos");
@@ -916,13 +924,13 @@ void CAPJUECXS(Capture &capture, int row)
     // A row brought in with a concept the catalog lacks takes one from the list before it
     // is stored, however the dialog is closed.
     const auto conceptChosen = [&] {
-        ClubListRow chosen = draft;
-        if (conceptBox->currentIndex() >= 0)
-            chosen.conceptKey = conceptBox->currentData().toString().toStdString();
-        const std::string problem = capture.conceptProblem(chosen);
+        const std::string key = conceptBox->currentIndex() >= 0
+                                    ? conceptBox->currentData().toString().toStdString()
+                                    : draft.conceptKey;
+        const std::string problem = conceptProblem(concepts, key);
         if (problem.empty())
             return true;
-        core::ERROR(problem, "Actu_CEJ_CCD");
+        core::ERROR(problem, help);
         conceptBox->setFocus();
         return false;
     };
@@ -959,17 +967,18 @@ void CAPJUECXS(Capture &capture, int row)
     // Closing any other way than the cancel button keeps what is typed.
     const bool accepted = dlg.run();
     if (sessionEnded())
-        return;
+        return std::nullopt;
     for (ui::EditField *f : {description, quantity, income, expense})
         f->commit();
-    ClubListRow values = draft;
+    ClubRowAnswer answer{accepted, draft};
+    ClubListRow &values = answer.values;
     values.description = description->textValue().trimmed().toStdString();
     if (conceptBox->currentIndex() >= 0)
         values.conceptKey = conceptBox->currentData().toString().toStdString();
     values.quantity = quantity->numberValue();
     values.income = rounded(income->numberValue());
     values.expense = rounded(expense->numberValue());
-    report(capture.finishClubRow(row, accepted, values));
+    return answer;
 }
 
 } // namespace meeting
