@@ -127,7 +127,7 @@ struct Control::Tables
     }
 };
 
-core::Result<std::unique_ptr<Control>> Control::open(const std::string &number)
+core::Result<std::unique_ptr<Control>> Control::open(const std::string &number, bool look)
 {
     std::unique_ptr<Control> control(new Control);
     control->m_number = number;
@@ -174,9 +174,11 @@ core::Result<std::unique_ptr<Control>> Control::open(const std::string &number)
     WritersLock lock(*tb.juegos);
     STORE_RETURN_IF_ERROR(lock.status());
     STORE_RETURN_IF_ERROR(control->load());
-    auto computed = control->recompute(Mode::Entry);
+    auto computed = control->recompute(look ? Mode::Look : Mode::Entry);
     if (!computed)
         return computed.status();
+    if (!*computed)
+        return Status::invalidArgument("the tournament holds values its tables cannot take");
     return control;
 }
 

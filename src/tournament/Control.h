@@ -88,10 +88,11 @@ class Control
 public:
     // Opens `Jugador`, `Juegos`, `IngEgrSe`, `CtasClub`, `TorParti` and `TorneosR`, reads the
     // concepts, the tournament `number` (its `TorneosR` row, its games, "Torneo.INI", its
-    // participants) and computes it without writing the games (TLS_RCT(false)). NotFound
-    // when there is no such tournament; Corruption naming "Torneo.INI" when it does not fit
-    // the tournament's games.
-    static core::Result<std::unique_ptr<Control>> open(const std::string &number);
+    // participants) and computes it without writing the games (TLS_RCT(false)), or, when
+    // `look`, without writing anything (to show it). NotFound when there is no such
+    // tournament; Corruption naming "Torneo.INI" when it does not fit the tournament's games.
+    static core::Result<std::unique_ptr<Control>> open(const std::string &number,
+                                                       bool look = false);
     // Closes the tables it opened.
     ~Control();
     Control(const Control &) = delete;
