@@ -536,11 +536,12 @@ core::Result<bool> Control::TLS_CJ(int action, int game)
             return false;
         }
         if (e.TANPGA < 101) {
+            // An abnormal end confirmed is checked against the losers' tantos in their own
+            // field and at "Aceptar".
             e.FINANO = core::QORMSG("NY", kAbnormalEnd, "Finalizacion anormal del juego", kHelp);
             if (!e.FINANO)
                 return false;
-        }
-        if (e.TANPPE > e.TANPGA) {
+        } else if (e.TANPPE > e.TANPGA) {
             core::ERROR(kLosersAbove, kHelp);
             return false;
         }
