@@ -97,16 +97,16 @@ void printStandings(const tournament::Control &control, std::ostream &out)
     for (const Standing &r : control.DATPAR()) {
         std::ostringstream line;
         line << std::setw(3) << r.place << " " << r.initials << " " << std::left << std::setw(22)
-             << r.name.substr(0, 22) << std::right << std::setw(7) << r.pointsDiff
-             << std::setw(7) << r.gamesDiff << std::setw(7) << r.tantosDiff << " "
+             << r.name.substr(0, 22) << std::right << std::setw(7) << r.pointsDiff << std::setw(7)
+             << r.gamesDiff << std::setw(7) << r.tantosDiff << " "
              << core::formatNumber(r.performance + r.pointsDiff, "#####.###") << " "
              << amount(r.balance) << std::setw(5) << r.pointsWon << std::setw(5) << r.pointsLost
              << std::setw(5) << r.played << std::setw(5) << r.won << std::setw(5) << r.lost
              << std::setw(5) << r.tantosWon << std::setw(5) << r.tantosLost << "  " << r.buyer
              << " " << amount(r.price, "#####") << " " << std::setw(3) << r.buyerPercent << "%"
              << " " << amount(r.tournamentPrize) << " " << amount(r.auctionPrize) << " "
-             << amount(r.otherIncome) << " " << amount(r.totalIncome) << " " << amount(r.fee)
-             << " " << amount(r.auctionPurchases) << " " << amount(r.otherExpense) << " "
+             << amount(r.otherIncome) << " " << amount(r.totalIncome) << " " << amount(r.fee) << " "
+             << amount(r.auctionPurchases) << " " << amount(r.otherExpense) << " "
              << amount(r.totalExpense) << " " << amount(r.gameMoney) << "\n";
         out << line.str();
     }

@@ -105,17 +105,23 @@ struct Control::Tables
             const char *name;
             int *index;
         } fields[] = {
-            {jugador, "INIC", &jInic},   {jugador, "NOMB", &jNomb},   {juegos, "FECH", &gFech},
-            {juegos, "JSDT", &gJsdt},    {juegos, "JUST", &gJust},    {juegos, "IMGA", &gImga},
-            {juegos, "IMPE", &gImpe},    {juegos, "JUG1", &gJug[0]},  {juegos, "JUG2", &gJug[1]},
-            {juegos, "JUG3", &gJug[2]},  {juegos, "JUG4", &gJug[3]},  {ingEgrSe, "FECH", &oFech},
-            {ingEgrSe, "INIC", &oInic},  {ingEgrSe, "OTIN", &oOtin},  {ingEgrSe, "OTEG", &oOteg},
-            {ctasClub, "FECH", &cFech},  {ctasClub, "CONC", &cConc},  {ctasClub, "CCON", &cCcon},
-            {ctasClub, "INGR", &cIngr},  {torParti, "TORN", &pTorn},  {torParti, "NJUG", &pNjug},
-            {torParti, "RATI", &pRati},  {torParti, "ISUB", &pIsub},  {torParti, "COMP", &pComp},
-            {torParti, "PADC", &pPadc},  {torneosR, "TORN", &rTorn},  {torneosR, "FECH", &rFech},
-            {torneosR, "NPAR", &rNpar},  {torneosR, "INSC", &rInsc},  {torneosR, "PRE1", &rPre[0]},
-            {torneosR, "PRE2", &rPre[1]}, {torneosR, "PRE3", &rPre[2]}, {torneosR, "IMPU", &rImpu},
+            {jugador, "INIC", &jInic},    {jugador, "NOMB", &jNomb},
+            {juegos, "FECH", &gFech},     {juegos, "JSDT", &gJsdt},
+            {juegos, "JUST", &gJust},     {juegos, "IMGA", &gImga},
+            {juegos, "IMPE", &gImpe},     {juegos, "JUG1", &gJug[0]},
+            {juegos, "JUG2", &gJug[1]},   {juegos, "JUG3", &gJug[2]},
+            {juegos, "JUG4", &gJug[3]},   {ingEgrSe, "FECH", &oFech},
+            {ingEgrSe, "INIC", &oInic},   {ingEgrSe, "OTIN", &oOtin},
+            {ingEgrSe, "OTEG", &oOteg},   {ctasClub, "FECH", &cFech},
+            {ctasClub, "CONC", &cConc},   {ctasClub, "CCON", &cCcon},
+            {ctasClub, "INGR", &cIngr},   {torParti, "TORN", &pTorn},
+            {torParti, "NJUG", &pNjug},   {torParti, "RATI", &pRati},
+            {torParti, "ISUB", &pIsub},   {torParti, "COMP", &pComp},
+            {torParti, "PADC", &pPadc},   {torneosR, "TORN", &rTorn},
+            {torneosR, "FECH", &rFech},   {torneosR, "NPAR", &rNpar},
+            {torneosR, "INSC", &rInsc},   {torneosR, "PRE1", &rPre[0]},
+            {torneosR, "PRE2", &rPre[1]}, {torneosR, "PRE3", &rPre[2]},
+            {torneosR, "IMPU", &rImpu},
         };
         for (const auto &f : fields) {
             *f.index = f.table->fieldIndex(f.name);
@@ -139,8 +145,8 @@ core::Result<std::unique_ptr<Control>> Control::open(const std::string &number, 
     control->m_tables = std::make_unique<Tables>();
     Tables &tb = *control->m_tables;
     std::string *aliasOf[] = {&tb.jg, &tb.js, &tb.ie, &tb.cc, &tb.tp, &tb.tr};
-    Table **tableOf[] = {&tb.jugador, &tb.juegos, &tb.ingEgrSe, &tb.ctasClub, &tb.torParti,
-                         &tb.torneosR};
+    Table **tableOf[]
+        = {&tb.jugador, &tb.juegos, &tb.ingEgrSe, &tb.ctasClub, &tb.torParti, &tb.torneosR};
     auto &aliases = core::Session::instance().aliases;
     for (std::size_t i = 0; i < std::size(kTables); ++i) {
         auto alias = store::ABREARCHIVO(kTables[i].table);
@@ -245,9 +251,8 @@ core::Status Control::load()
     if (!file)
         return file.status();
     if (file->number != m_number)
-        return Status::corruption(tournamentFilePath(),
-                                  0,
-                                  "names the tournament " + file->number + ", not " + m_number);
+        return Status::corruption(
+            tournamentFilePath(), 0, "names the tournament " + file->number + ", not " + m_number);
     for (std::size_t k = 0; k < games.size(); ++k) {
         games[k].tantosWon = file->tantos[k].winners;
         games[k].tantosLost = file->tantos[k].losers;
@@ -564,7 +569,8 @@ core::Result<bool> Control::TLS_CJ(int action, int game)
             return false;
         }
         if (!e.FINANO && e.TANPGA < 101
-            && !core::QORMSG("NY", kAbnormalEnd, "CONFIRMA la finalizacion anormal del juego", kHelp))
+            && !core::QORMSG(
+                "NY", kAbnormalEnd, "CONFIRMA la finalizacion anormal del juego", kHelp))
             return false;
         if (e.TANPPE > e.TANPGA) {
             core::ERROR(kLosersAbove, kHelp);

@@ -20,14 +20,14 @@ namespace tournament {
 // The game being captured in the control window.
 struct GameEntry
 {
-    int JUESEL = 0;               // position (1..n) of the selected game; 0 = none
-    std::string PARGAN = " / ";   // the winning pair: the two initials, trimmed, "A/B"
-    std::string PARPER = " / ";   // the losing pair
-    int TANPGA = 0;               // tantos typed for the winning pair
-    int TANPPE = 0;               // tantos typed for the losing pair
-    int PTSPAR = 0;               // points of the game derived from the tantos (0..3)
-    bool JUEJUS = false;          // Justina
-    bool FINANO = false;          // an abnormal end was confirmed in the winners' tantos
+    int JUESEL = 0;             // position (1..n) of the selected game; 0 = none
+    std::string PARGAN = " / "; // the winning pair: the two initials, trimmed, "A/B"
+    std::string PARPER = " / "; // the losing pair
+    int TANPGA = 0;             // tantos typed for the winning pair
+    int TANPPE = 0;             // tantos typed for the losing pair
+    int PTSPAR = 0;             // points of the game derived from the tantos (0..3)
+    bool JUEJUS = false;        // Justina
+    bool FINANO = false;        // an abnormal end was confirmed in the winners' tantos
 };
 
 // A participant's account as its dialog (`CTA_TORP`) shows it.
@@ -48,15 +48,15 @@ struct TournamentAccount
     {
         std::string initials; // the participant auctioned
         int price = 0;
-        int percent = 0;      // the part that falls to him
-        int cost = 0;         // percent x price / 100
-        int prize = 0;        // percent x the auction prize of that participant's place / 100
+        int percent = 0; // the part that falls to him
+        int cost = 0;    // percent x price / 100
+        int prize = 0;   // percent x the auction prize of that participant's place / 100
     };
     std::vector<Auction> auction;
-    int gamesWon = 0, gamesLost = 0;             // the sums of collected and paid
-    int tournamentPrize = 0, fee = 0;            // columns 23 and 28 of his row
-    int auctionPrize = 0, auctionPurchases = 0;  // 24 and 29
-    int otherIncome = 0, otherExpense = 0;       // 25 and 30, editable
+    int gamesWon = 0, gamesLost = 0;            // the sums of collected and paid
+    int tournamentPrize = 0, fee = 0;           // columns 23 and 28 of his row
+    int auctionPrize = 0, auctionPurchases = 0; // 24 and 29
+    int otherIncome = 0, otherExpense = 0;      // 25 and 30, editable
 
     int totalIncome() const { return gamesWon + tournamentPrize + auctionPrize + otherIncome; }
     int totalExpense() const { return gamesLost + fee + auctionPurchases + otherExpense; }
@@ -107,8 +107,8 @@ public:
     const std::vector<meeting::ClubListRow> &CUETOR() const { return m_clubRows; }
     const std::vector<meeting::Concept> &concepts() const { return m_concepts; }
     const meeting::Stakes &stakes() const { return m_stakes; } // IMJUG, IMJUP
-    const Fees &fees() const { return m_fees; }               // CINSC, PREM, IMPUE
-    const Tally &tally() const { return m_tally; }            // pots, prizes, taxes
+    const Fees &fees() const { return m_fees; }                // CINSC, PREM, IMPUE
+    const Tally &tally() const { return m_tally; }             // pots, prizes, taxes
 
     // ---- the game capture -------------------------------------------------------------
     GameEntry &entry() { return m_entry; }

@@ -42,10 +42,10 @@ class ControlTest : public TournamentFixture
 protected:
     // Defines and generates tournament 1 on kToday with `players`, `fee` and, when given,
     // the auction data of each row (buyer, price, percent); then enters it.
-    std::unique_ptr<Control>
-    start(const std::vector<std::string> &players,
-          int fee = 0,
-          const std::vector<std::tuple<std::string, int, int>> &auction = {})
+    std::unique_ptr<Control> start(const std::vector<std::string> &players,
+                                   int fee = 0,
+                                   const std::vector<std::tuple<std::string, int, int>> &auction
+                                   = {})
     {
         {
             auto def = openDefinition();
@@ -108,7 +108,12 @@ TEST_F(ControlTest, ResultsArePricedByThePointsTheirTantosGive)
         int winners, losers, points;
     };
     const Case cases[] = {
-        {101, 0, 3}, {120, 50, 2}, {120, 51, 1}, {90, 44, 2}, {90, 45, 1}, {0, 0, 1},
+        {101, 0, 3},
+        {120, 50, 2},
+        {120, 51, 1},
+        {90, 44, 2},
+        {90, 45, 1},
+        {0, 0, 1},
     };
     const int winner[] = {10, 20, 30}, loser[] = {15, 25, 45};
     for (const Case &k : cases) {
@@ -138,8 +143,9 @@ TEST_F(ControlTest, RefusedResultsWriteNothing)
     const auto before = files();
 
     ASSERT_TRUE(*c->TLS_CJ(1, 1));
-    EXPECT_EQ(c->entry().PARGAN, meeting::trimmed(c->JUETOR()[0].players[0]) + "/"
-                                     + meeting::trimmed(c->JUETOR()[0].players[1]));
+    EXPECT_EQ(c->entry().PARGAN,
+              meeting::trimmed(c->JUETOR()[0].players[0]) + "/"
+                  + meeting::trimmed(c->JUETOR()[0].players[1]));
     c->entry().TANPGA = 120;
     EXPECT_TRUE(*c->TLS_CJ(3));
     c->entry().TANPPE = 130;
@@ -196,7 +202,8 @@ TEST_F(ControlTest, ASwapHoldsAfterCancelAndEliminarUnplaysTheGame)
     ASSERT_TRUE(*c->TLS_CJ(1, 1));
     EXPECT_TRUE(c->entry().JUEJUS);
     EXPECT_EQ(c->entry().TANPGA, 150);
-    m_messages.expect("IN", "De acuerdo a tus instrucciones, este juego se ha definido como NO JUGADO");
+    m_messages.expect("IN",
+                      "De acuerdo a tus instrucciones, este juego se ha definido como NO JUGADO");
     ASSERT_TRUE(*c->TLS_CJ(8));
     EXPECT_EQ(games()[0], joined(swapped) + "|0|F|0|0");
     EXPECT_EQ(readTournamentFile(3)->tantos[0], (GameTantos{0, 0}));
@@ -321,8 +328,8 @@ TEST_F(ControlTest, TheOpeningBalanceComesFromTheDateBefore)
     ASSERT_TRUE(appendRow("CtasClub", [](store::Table &t) {
         return t.setDate(t.fieldIndex("FECH"), kToday.addDays(-7))
                && t.setString(t.fieldIndex("CONC"), "Impuestos")
-               && t.setString(t.fieldIndex("CCON"), "@@@")
-               && t.setNumber(t.fieldIndex("INGR"), 500) && t.setNumber(t.fieldIndex("SLDO"), 500);
+               && t.setString(t.fieldIndex("CCON"), "@@@") && t.setNumber(t.fieldIndex("INGR"), 500)
+               && t.setNumber(t.fieldIndex("SLDO"), 500);
     }));
     auto c = start(firstPlayers(4));
     ASSERT_TRUE(c);
@@ -336,8 +343,10 @@ TEST_F(ControlTest, TheOpeningBalanceComesFromTheDateBefore)
 // `IngEgrSe` row and count in his balance; both back to 0 delete the row.
 TEST_F(ControlTest, AParticipantsAccount)
 {
-    auto c = start(firstPlayers(5), 0, {{"BETO", 200, 50}, {"CARL", 100, 40}, {"ANA", 0, 50},
-                                        {"ANA", 0, 50}, {"ANA", 0, 50}});
+    auto c = start(
+        firstPlayers(5),
+        0,
+        {{"BETO", 200, 50}, {"CARL", 100, 40}, {"ANA", 0, 50}, {"ANA", 0, 50}, {"ANA", 0, 50}});
     ASSERT_TRUE(c);
     const auto rowOf = [&](const std::string &initials) {
         for (std::size_t i = 0; i < c->DATPAR().size(); ++i)
@@ -406,8 +415,9 @@ TEST_F(ControlTest, RecomputingAgainChangesNoByte)
         ASSERT_TRUE(meeting::appendConcept(*concepts, "REF", "Refrescos"));
         store::CIERRA(*concepts);
     }
-    auto c = start(firstPlayers(4), 100, {{"BETO", 300, 50}, {"ANA", 200, 60}, {"DORA", 150, 50},
-                                          {"CARL", 50, 50}});
+    auto c = start(firstPlayers(4),
+                   100,
+                   {{"BETO", 300, 50}, {"ANA", 200, 60}, {"DORA", 150, 50}, {"CARL", 50, 50}});
     ASSERT_TRUE(c);
     ASSERT_NO_FATAL_FAILURE(result(*c, 1, 120, 50, true));
     ASSERT_NO_FATAL_FAILURE(result(*c, 2, 90, 20));

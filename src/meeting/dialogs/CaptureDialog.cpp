@@ -6,6 +6,7 @@
 #include "ui/BrowseModels.h"
 #include "ui/Colors.h"
 #include "ui/Dialog.h"
+#include "ui/DialogParts.h"
 #include "ui/EditField.h"
 #include "ui/Sound.h"
 
@@ -70,106 +71,17 @@ void showNumber(ui::EditField *field, double value, const QString &picture)
         field->setNumberValue(value, picture);
 }
 
-void setTextColour(QWidget *w, const QColor &text)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Text, text);
-    w->setPalette(p);
-}
-
-// A read-only figure: sunken, right-aligned, optionally on its own background.
-void styleFigure(QLabel *label, const QColor &text = {}, const QColor &background = {})
-{
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMargin(2);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QPalette p = label->palette();
-    if (text.isValid())
-        p.setColor(QPalette::WindowText, text);
-    if (background.isValid()) {
-        p.setColor(QPalette::Window, background);
-        label->setAutoFillBackground(true);
-    }
-    label->setPalette(p);
-}
-
-// A display of a text (names, initials, dates): sunken, left-aligned.
-void styleDisplay(QLabel *label)
-{
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setMargin(2);
-    label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-}
-
-QString figure(double value, const char *picture)
-{
-    return ui::formatCell(value, picture).trimmed();
-}
-
-// ---- list columns --------------------------------------------------------------------
-
-using Colour = std::function<QColor(const QVariant &, int)>;
-
-// The cell `get` picks from row `row`; nothing on the blank row an empty list shows.
-template<class Row, class Get>
-std::function<QVariant(int)> cellOf(const std::vector<Row> &rows, Get get)
-{
-    return [rows = &rows, get](int row) -> QVariant {
-        if (row < 0 || std::size_t(row) >= rows->size())
-            return {};
-        return get((*rows)[std::size_t(row)]);
-    };
-}
-
-// An empty list still shows one blank row, so that its browse has something to stand on.
-template<class Row>
-std::function<int()> shownCount(const std::vector<Row> &rows)
-{
-    return [rows = &rows] { return std::max(1, int(rows->size())); };
-}
-
-template<class Row>
-bool isRow(const std::vector<Row> &rows, int row)
-{
-    return row >= 0 && std::size_t(row) < rows.size();
-}
-
-Colour textColour(const QColor &colour)
-{
-    return [colour](const QVariant &v, int) { return v.isValid() ? colour : QColor(); };
-}
-
-Colour textBySign()
-{
-    return [](const QVariant &v, int) {
-        return v.isValid() ? ui::signedText(v.toDouble()) : QColor();
-    };
-}
-
-// White on dark green, yellow on dark red when the row's `figure` is negative.
-template<class Row, class Figure>
-std::pair<Colour, Colour> cellBySign(const std::vector<Row> &rows, Figure figure)
-{
-    const auto colours = [rows = &rows, figure](int row) -> ui::CellColors {
-        if (!isRow(*rows, row))
-            return {};
-        return ui::signedColors(double(figure((*rows)[std::size_t(row)])));
-    };
-    return {[colours](const QVariant &, int row) { return colours(row).text; },
-            [colours](const QVariant &, int row) { return colours(row).background; }};
-}
-
-// Pixels for a column: its heading or a sample of its widest content, whichever is wider.
-int widthFor(const QWidget *w, const QString &heading, const QString &sample)
-{
-    const QFontMetrics fm = w->fontMetrics();
-    return std::max(fm.horizontalAdvance(heading), fm.horizontalAdvance(sample)) + 14;
-}
+using ui::cellBySign;
+using ui::cellOf;
+using ui::figure;
+using ui::isRow;
+using ui::setTextColour;
+using ui::shownCount;
+using ui::styleDisplay;
+using ui::styleFigure;
+using ui::textBySign;
+using ui::textColour;
+using Colour = ui::CellColour;
 
 // The columns a game shows in the games list and in a participant's account.
 template<class Row, class Game>
@@ -179,13 +91,13 @@ gameColumns(const QWidget *w, const std::vector<Row> &rows, Game game, Qt::Align
     const auto player = [&](int i, const char *heading, const QColor &colour) {
         return ui::BrowseColumn{
             .heading = heading,
-            .width = widthFor(w, heading, "WWWW"),
+            .width = ui::columnWidth(w, heading, "WWWW"),
             .value = cellOf(rows, [game, i](const Row &r) { return qs(game(r).players[i]); }),
             .foreground = textColour(colour)};
     };
     return {
         {.heading = "NJ",
-         .width = widthFor(w, "NJ", "9999"),
+         .width = ui::columnWidth(w, "NJ", "9999"),
          .alignment = Qt::AlignRight,
          .value = cellOf(rows, [game](const Row &r) { return game(r).number; })},
         player(0, "Gan1", ui::kDarkGreen),
@@ -193,11 +105,11 @@ gameColumns(const QWidget *w, const std::vector<Row> &rows, Game game, Qt::Align
         player(2, "Per1", ui::kDarkRed),
         player(3, "Per2", ui::kDarkRed),
         {.heading = "Pts",
-         .width = widthFor(w, "Pts", "9"),
+         .width = ui::columnWidth(w, "Pts", "9"),
          .alignment = points,
          .value = cellOf(rows, [game](const Row &r) { return game(r).points; })},
         {.heading = "Just",
-         .width = widthFor(w, "Just", "Si"),
+         .width = ui::columnWidth(w, "Just", "Si"),
          .value
          = cellOf(rows, [game](const Row &r) { return QString(game(r).justina ? "Si" : "  "); })},
     };
@@ -508,13 +420,13 @@ QWidget *CaptureWindow::buildParticipants()
     const auto &rows = m_capture.participants();
     auto *model = list->showRows({
         {.heading = "CC",
-         .width = widthFor(list, "CC", "W"),
+         .width = ui::columnWidth(list, "CC", "W"),
          .value = cellOf(rows, [](const Participant &p) { return qs(p.quickKey); })},
         {.heading = "Inic",
-         .width = widthFor(list, "Inic", "WWWW"),
+         .width = ui::columnWidth(list, "Inic", "WWWW"),
          .value = cellOf(rows, [](const Participant &p) { return qs(p.initials); })},
         {.heading = "Nombre",
-         .width = widthFor(list, "Nombre", "Nombre de jugador"),
+         .width = ui::columnWidth(list, "Nombre", "Nombre de jugador"),
          .value = cellOf(rows, [](const Participant &p) { return qs(p.name); })},
     });
     model->setRowCount(shownCount(rows));
@@ -613,7 +525,7 @@ QWidget *CaptureWindow::buildAccounts()
                             Colour background = {}) {
         return ui::BrowseColumn{
             .heading = heading,
-            .width = widthFor(list, heading, ui::formatCell(-1.0, picture)),
+            .width = ui::columnWidth(list, heading, ui::formatCell(-1.0, picture)),
             .picture = picture,
             .alignment = Qt::AlignRight,
             .value = cellOf(rows, [get](const AccountRow &r) { return QVariant(get(r)); }),
@@ -629,7 +541,7 @@ QWidget *CaptureWindow::buildAccounts()
     std::vector<ui::BrowseColumn> columns = {
         number("", "", [](const AccountRow &r) { return r.otherRecno; }),
         {.heading = "Jug",
-         .width = widthFor(list, "Jug", "WWWW"),
+         .width = ui::columnWidth(list, "Jug", "WWWW"),
          .value = cellOf(rows, [](const AccountRow &r) { return qs(r.initials); }),
          .foreground = balanceText,
          .background = balanceBack},
@@ -682,7 +594,7 @@ QWidget *CaptureWindow::buildClubRows()
     const auto amount = [&](const char *heading, const char *picture, auto get, Colour colour) {
         return ui::BrowseColumn{
             .heading = heading,
-            .width = widthFor(list, heading, ui::formatCell(-1.0, picture)),
+            .width = ui::columnWidth(list, heading, ui::formatCell(-1.0, picture)),
             .picture = picture,
             .alignment = Qt::AlignRight,
             .value = cellOf(rows, [get](const ClubListRow &r) { return QVariant(get(r)); }),
@@ -690,13 +602,13 @@ QWidget *CaptureWindow::buildClubRows()
     };
     auto *model = list->showRows({
         {.heading = "Fecha",
-         .width = widthFor(list, "Fecha", "00/00/0000"),
+         .width = ui::columnWidth(list, "Fecha", "00/00/0000"),
          .value = cellOf(rows, [](const ClubListRow &r) { return QVariant::fromValue(r.date); })},
         {.heading = "Concepto",
-         .width = widthFor(list, "Concepto", "WWWWWWWWWWWWWWW"),
+         .width = ui::columnWidth(list, "Concepto", "WWWWWWWWWWWWWWW"),
          .value = cellOf(rows, [](const ClubListRow &r) { return qs(r.description); })},
         {.heading = "Cve",
-         .width = widthFor(list, "Cve", "WWW"),
+         .width = ui::columnWidth(list, "Cve", "WWW"),
          .value = cellOf(rows, [](const ClubListRow &r) { return qs(r.conceptKey); })},
         amount("Cant", "##.##", [](const ClubListRow &r) { return r.quantity; }, {}),
         amount(
@@ -798,7 +710,7 @@ void CAPJUECXP(Capture &capture, int row)
         list, lines, [](const Line &l) -> const GameRow & { return l.game; }, Qt::AlignRight);
     const auto [impoText, impoBack] = cellBySign(lines, [](const Line &l) { return l.amount; });
     columns.push_back({.heading = "Impo",
-                       .width = widthFor(list, "Impo", "-99,999"),
+                       .width = ui::columnWidth(list, "Impo", "-99,999"),
                        .picture = "##,###",
                        .alignment = Qt::AlignRight,
                        .value = cellOf(lines, [](const Line &l) { return l.amount; }),
