@@ -709,7 +709,7 @@ TournamentAccount Control::account(int row) const
         if (at == g.players.end())
             continue;
         const bool winner = at - g.players.begin() < 2;
-        a.games.push_back({g, winner ? g.winnerAmount : 0, winner ? 0 : g.loserAmount});
+        a.games.push_back({g, winner, winner ? g.winnerAmount : 0, winner ? 0 : g.loserAmount});
         a.gamesWon += a.games.back().collected;
         a.gamesLost += a.games.back().paid;
     }

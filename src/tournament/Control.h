@@ -35,10 +35,12 @@ struct TournamentAccount
 {
     std::string initials;
     std::string name;
-    // His played games: the game, and what he collected (a winner) or paid (a loser).
+    // His played games: the game, whether he won it, and what he collected (a winner) or
+    // paid (a loser).
     struct Game
     {
         TournamentGame game;
+        bool won = false;
         int collected = 0;
         int paid = 0;
     };
