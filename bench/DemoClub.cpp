@@ -4,6 +4,7 @@
 #include "admin/Demo.h"
 #include "club/Rebuild.h"
 #include "core/Messages.h"
+#include "core/Session.h"
 #include "store/Schema.h"
 
 #include <sys/wait.h>
@@ -78,6 +79,21 @@ void removeDemoClubUnlessKept()
 {
     if (!made.empty() && !std::getenv("ZARVENDO_BENCH_KEEP"))
         fs::remove_all(made);
+}
+
+WorkCopy::WorkCopy(const std::string &name)
+    : m_path(demoClub() + "-" + name)
+{
+    fs::remove_all(m_path);
+    fs::copy(demoClub(), m_path, fs::copy_options::recursive);
+    core::Session::instance().setInstallationFolder(m_path);
+    core::setMessages(&m_silent);
+}
+
+WorkCopy::~WorkCopy()
+{
+    core::setMessages(nullptr);
+    fs::remove_all(m_path);
 }
 
 } // namespace benchsupport

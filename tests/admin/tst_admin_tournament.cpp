@@ -196,11 +196,14 @@ protected:
     }
 
     // The first line of `text`.
-    static std::string firstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
+    static std::string firstLine(const std::string &text)
+    {
+        return text.substr(0, text.find('\n'));
+    }
 };
 
-const std::vector<std::string> kResultFields = {"JUG1", "JUG2", "JUG3", "JUG4", "JSDT", "JUST",
-                                                "IMGA", "IMPE"};
+const std::vector<std::string> kResultFields
+    = {"JUG1", "JUG2", "JUG3", "JUG4", "JSDT", "JUST", "IMGA", "IMPE"};
 
 } // namespace
 
@@ -268,10 +271,12 @@ TEST_F(AdminResults, ResultsEnteredHeadless)
     const auto stored = folderSnapshot(m_club.path());
     const auto s = run({"standings", m_club.path().string()});
     ASSERT_EQ(s.exitCode, 0) << s.err;
-    EXPECT_EQ(firstLine(s.out), "Torneo No. 0001 del 15/03/2024: 4 participantes, 2 de 3 juegos "
-                                "jugados");
+    EXPECT_EQ(firstLine(s.out),
+              "Torneo No. 0001 del 15/03/2024: 4 participantes, 2 de 3 juegos "
+              "jugados");
     EXPECT_NE(s.out.find("Impuestos por juegos 30\n"), std::string::npos) << s.out;
-    EXPECT_EQ(s.out.substr(s.out.find('\n') + 1), r.out.substr(r.out.find('\n', r.out.find('\n') + 1) + 1));
+    EXPECT_EQ(s.out.substr(s.out.find('\n') + 1),
+              r.out.substr(r.out.find('\n', r.out.find('\n') + 1) + 1));
     EXPECT_TRUE(folderSnapshot(m_club.path()) == stored);
 }
 
@@ -286,8 +291,8 @@ TEST_F(AdminResults, NoTournamentAndMisuse)
     for (const std::vector<std::string> &bad :
          {std::vector<std::string>{"tournament-result", m_club.path().string(), "1", "120"},
           std::vector<std::string>{"tournament-result", m_club.path().string(), "1", "x", "5"},
-          std::vector<std::string>{"tournament-result", m_club.path().string(), "1", "120", "5",
-                                   "--late"},
+          std::vector<std::string>{
+              "tournament-result", m_club.path().string(), "1", "120", "5", "--late"},
           std::vector<std::string>{"standings"}}) {
         r = run(bad);
         EXPECT_EQ(r.exitCode, 2) << bad.back();
@@ -338,8 +343,7 @@ TEST_F(AdminResults, CopiesEnteringResultsAtOnceLoseNone)
     for (int g = 0; g < games; ++g)
         EXPECT_EQ(file->tantos[std::size_t(g)], (tournament::GameTantos{101 + g, g})) << g + 1;
     EXPECT_EQ(tableRows("CtasClub", {"CONC", "INGR"}),
-              (std::vector<std::string>{"Impuestos|" + std::to_string(tax),
-                                        "ImpuestosTorneo|0"}));
+              (std::vector<std::string>{"Impuestos|" + std::to_string(tax), "ImpuestosTorneo|0"}));
     const auto verified = run({"verify", m_club.path().string()});
     EXPECT_EQ(verified.exitCode, 0) << verified.out;
 
