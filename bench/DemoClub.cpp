@@ -7,6 +7,8 @@
 #include "core/Session.h"
 #include "store/Schema.h"
 
+#include <benchmark/benchmark.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +81,17 @@ void removeDemoClubUnlessKept()
 {
     if (!made.empty() && !std::getenv("ZARVENDO_BENCH_KEEP"))
         fs::remove_all(made);
+}
+
+int runBenchmarks(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    removeDemoClubUnlessKept();
+    return 0;
 }
 
 WorkCopy::WorkCopy(const std::string &name)

@@ -20,6 +20,10 @@ std::string demoClub();
 // Removes the club made by this run unless ZARVENDO_BENCH_KEEP is set.
 void removeDemoClubUnlessKept();
 
+// The benchmarks' main: runs those the command line selects, then removes the demo club
+// (unless kept).
+int runBenchmarks(int argc, char **argv);
+
 // A fresh copy of the demo club to work on, made the session's installation with the
 // messages quiet; removed when it goes.
 class WorkCopy

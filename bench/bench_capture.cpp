@@ -190,11 +190,5 @@ BENCHMARK(BM_ImportGames)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    benchsupport::removeDemoClubUnlessKept();
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv);
 }

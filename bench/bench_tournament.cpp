@@ -175,11 +175,5 @@ BENCHMARK(BM_RefreshWatcher)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    benchsupport::removeDemoClubUnlessKept();
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv);
 }

@@ -178,34 +178,45 @@ Status setMeetingTax(const std::string &alias, const core::Date &date, int tax)
     return st;
 }
 
-core::Result<std::uint32_t> addClubRow(const std::string &alias, const ClubRow &row)
+namespace {
+
+// Writes `row` into the current row of the club's account under the row's lock, and deletes
+// it afterwards when `erase`.
+Status writeClubRow(const std::string &alias, Table &t, const ClubRow &row, bool erase)
 {
-    Table *t = store::area(alias);
-    if (!t)
-        return Status::invalidArgument("no open table " + alias);
-    const bool blank = isBlank(row.description);
-    if (blank && row.income == 0 && row.expense == 0)
-        return std::uint32_t(0);
     int fech, conc, ccon, cant, ingr, egre;
-    STORE_RETURN_IF_ERROR(fieldsOf(*t,
+    STORE_RETURN_IF_ERROR(fieldsOf(t,
                                    {{"FECH", &fech},
                                     {"CONC", &conc},
                                     {"CCON", &ccon},
                                     {"CANT", &cant},
                                     {"INGR", &ingr},
                                     {"EGRE", &egre}}));
-    STORE_RETURN_IF_ERROR(LOCKR(1, 0, alias));
     STORE_RETURN_IF_ERROR(LOCKR(1, -1, alias));
     const Status st = [&]() -> Status {
-        STORE_RETURN_IF_ERROR(t->setDate(fech, row.date));
-        STORE_RETURN_IF_ERROR(t->setString(conc, row.description));
-        STORE_RETURN_IF_ERROR(t->setString(ccon, row.conceptKey));
-        STORE_RETURN_IF_ERROR(t->setNumber(cant, row.quantity));
-        STORE_RETURN_IF_ERROR(t->setNumber(ingr, row.income));
-        return t->setNumber(egre, row.expense);
+        STORE_RETURN_IF_ERROR(t.setDate(fech, row.date));
+        STORE_RETURN_IF_ERROR(t.setString(conc, row.description));
+        STORE_RETURN_IF_ERROR(t.setString(ccon, row.conceptKey));
+        STORE_RETURN_IF_ERROR(t.setNumber(cant, row.quantity));
+        STORE_RETURN_IF_ERROR(t.setNumber(ingr, row.income));
+        STORE_RETURN_IF_ERROR(t.setNumber(egre, row.expense));
+        return erase ? t.deleteRecord() : Status::ok();
     }();
     STORE_RETURN_IF_ERROR(LOCKR(0, -1, alias));
-    STORE_RETURN_IF_ERROR(st);
+    return st;
+}
+
+} // namespace
+
+core::Result<std::uint32_t> addClubRow(const std::string &alias, const ClubRow &row)
+{
+    Table *t = store::area(alias);
+    if (!t)
+        return Status::invalidArgument("no open table " + alias);
+    if (isBlank(row.description) && row.income == 0 && row.expense == 0)
+        return std::uint32_t(0);
+    STORE_RETURN_IF_ERROR(LOCKR(1, 0, alias));
+    STORE_RETURN_IF_ERROR(writeClubRow(alias, *t, row, false));
     return t->recno();
 }
 
@@ -217,30 +228,11 @@ storeClubRow(const std::string &alias, std::uint32_t recno, const ClubRow &row)
     Table *t = store::area(alias);
     if (!t)
         return Status::invalidArgument("no open table " + alias);
-    int fech, conc, ccon, cant, ingr, egre;
-    STORE_RETURN_IF_ERROR(fieldsOf(*t,
-                                   {{"FECH", &fech},
-                                    {"CONC", &conc},
-                                    {"CCON", &ccon},
-                                    {"CANT", &cant},
-                                    {"INGR", &ingr},
-                                    {"EGRE", &egre}}));
     STORE_RETURN_IF_ERROR(t->goTo(recno));
     if (t->eof() || t->deleted())
         return std::uint32_t(0);
     const bool erase = isBlank(row.description) && row.income == 0 && row.expense == 0;
-    STORE_RETURN_IF_ERROR(LOCKR(1, -1, alias));
-    const Status st = [&]() -> Status {
-        STORE_RETURN_IF_ERROR(t->setDate(fech, row.date));
-        STORE_RETURN_IF_ERROR(t->setString(conc, row.description));
-        STORE_RETURN_IF_ERROR(t->setString(ccon, row.conceptKey));
-        STORE_RETURN_IF_ERROR(t->setNumber(cant, row.quantity));
-        STORE_RETURN_IF_ERROR(t->setNumber(ingr, row.income));
-        STORE_RETURN_IF_ERROR(t->setNumber(egre, row.expense));
-        return erase ? t->deleteRecord() : Status::ok();
-    }();
-    STORE_RETURN_IF_ERROR(LOCKR(0, -1, alias));
-    STORE_RETURN_IF_ERROR(st);
+    STORE_RETURN_IF_ERROR(writeClubRow(alias, *t, row, erase));
     return erase ? std::uint32_t(0) : recno;
 }
 

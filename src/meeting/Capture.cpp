@@ -394,29 +394,12 @@ core::Status Capture::tallyGames()
         if (*found)
             m_meetingNumber = whole(r.getNumber(tb.rNses));
     }
-    Table &t = *tb.tJuegos;
     std::vector<std::string> missing;
     {
-        Table::ReadBatch batch(t);
-        STORE_RETURN_IF_ERROR(batch.status());
-        auto found = t.seek(m_date.dtos());
-        if (!found)
-            return found.status();
-        // Rows of one date sit in the index in row order, which is the order they were
-        // entered.
-        while (*found && !t.eof() && t.getDate(tb.gFech) == m_date) {
-            GameRow g;
-            g.number = int(m_games.size()) + 1;
-            for (int i = 0; i < 4; ++i)
-                g.players[std::size_t(i)] = t.getString(tb.gJug[i]);
-            g.points = whole(t.getNumber(tb.gJsdt));
-            g.justina = t.getLogical(tb.gJust).value_or(false);
-            g.recno = t.recno();
-            g.winnerAmount = whole(t.getNumber(tb.gImga));
-            g.loserAmount = whole(t.getNumber(tb.gImpe));
-            m_games.push_back(std::move(g));
-            STORE_RETURN_IF_ERROR(t.skip(1));
-        }
+        auto games = readGames(tb.juegos, m_date);
+        if (!games)
+            return games.status();
+        m_games = std::move(*games);
     }
     for (const GameRow &g : m_games) {
         for (int i = 0; i < 4; ++i) {

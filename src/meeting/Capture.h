@@ -23,18 +23,6 @@ struct Participant
     std::string name;
 };
 
-// A row of the games list.
-struct GameRow
-{
-    int number = 0;                     // position in the meeting, from 1
-    std::array<std::string, 4> players; // `JUG1`..`JUG4`
-    int points = 0;                     // `JSDT`
-    bool justina = false;               // `JUST`
-    std::uint32_t recno = 0;            // row of `Juegos`
-    int winnerAmount = 0;               // `IMGA`
-    int loserAmount = 0;                // `IMPE`
-};
-
 // A row of the participants' accounts of a meeting (the 18 columns of its list).
 struct AccountRow
 {

@@ -6,6 +6,7 @@
 #include "core/Messages.h"
 #include "core/Session.h"
 #include "meeting/Catalogs.h"
+#include "meeting/Games.h"
 #include "meeting/Text.h"
 #include "store/TableAccess.h"
 #include "tournament/Schedules.h"
@@ -81,7 +82,7 @@ struct Control::Tables
     std::uint32_t tournamentRecno = 0; // the `TorneosR` row
 
     int jInic = -1, jNomb = -1;
-    int gFech = -1, gJsdt = -1, gJust = -1, gImga = -1, gImpe = -1;
+    int gJsdt = -1, gJust = -1, gImga = -1, gImpe = -1;
     int gJug[4] = {-1, -1, -1, -1};
     int oFech = -1, oInic = -1, oOtin = -1, oOteg = -1;
     int cFech = -1, cConc = -1, cCcon = -1, cIngr = -1;
@@ -106,22 +107,21 @@ struct Control::Tables
             int *index;
         } fields[] = {
             {jugador, "INIC", &jInic},    {jugador, "NOMB", &jNomb},
-            {juegos, "FECH", &gFech},     {juegos, "JSDT", &gJsdt},
-            {juegos, "JUST", &gJust},     {juegos, "IMGA", &gImga},
-            {juegos, "IMPE", &gImpe},     {juegos, "JUG1", &gJug[0]},
-            {juegos, "JUG2", &gJug[1]},   {juegos, "JUG3", &gJug[2]},
-            {juegos, "JUG4", &gJug[3]},   {ingEgrSe, "FECH", &oFech},
-            {ingEgrSe, "INIC", &oInic},   {ingEgrSe, "OTIN", &oOtin},
-            {ingEgrSe, "OTEG", &oOteg},   {ctasClub, "FECH", &cFech},
-            {ctasClub, "CONC", &cConc},   {ctasClub, "CCON", &cCcon},
-            {ctasClub, "INGR", &cIngr},   {torParti, "TORN", &pTorn},
-            {torParti, "NJUG", &pNjug},   {torParti, "RATI", &pRati},
-            {torParti, "ISUB", &pIsub},   {torParti, "COMP", &pComp},
-            {torParti, "PADC", &pPadc},   {torneosR, "TORN", &rTorn},
-            {torneosR, "FECH", &rFech},   {torneosR, "NPAR", &rNpar},
-            {torneosR, "INSC", &rInsc},   {torneosR, "PRE1", &rPre[0]},
-            {torneosR, "PRE2", &rPre[1]}, {torneosR, "PRE3", &rPre[2]},
-            {torneosR, "IMPU", &rImpu},
+            {juegos, "JSDT", &gJsdt},     {juegos, "JUST", &gJust},
+            {juegos, "IMGA", &gImga},     {juegos, "IMPE", &gImpe},
+            {juegos, "JUG1", &gJug[0]},   {juegos, "JUG2", &gJug[1]},
+            {juegos, "JUG3", &gJug[2]},   {juegos, "JUG4", &gJug[3]},
+            {ingEgrSe, "FECH", &oFech},   {ingEgrSe, "INIC", &oInic},
+            {ingEgrSe, "OTIN", &oOtin},   {ingEgrSe, "OTEG", &oOteg},
+            {ctasClub, "FECH", &cFech},   {ctasClub, "CONC", &cConc},
+            {ctasClub, "CCON", &cCcon},   {ctasClub, "INGR", &cIngr},
+            {torParti, "TORN", &pTorn},   {torParti, "NJUG", &pNjug},
+            {torParti, "RATI", &pRati},   {torParti, "ISUB", &pIsub},
+            {torParti, "COMP", &pComp},   {torParti, "PADC", &pPadc},
+            {torneosR, "TORN", &rTorn},   {torneosR, "FECH", &rFech},
+            {torneosR, "NPAR", &rNpar},   {torneosR, "INSC", &rInsc},
+            {torneosR, "PRE1", &rPre[0]}, {torneosR, "PRE2", &rPre[1]},
+            {torneosR, "PRE3", &rPre[2]}, {torneosR, "IMPU", &rImpu},
         };
         for (const auto &f : fields) {
             *f.index = f.table->fieldIndex(f.name);
@@ -223,29 +223,22 @@ core::Status Control::readParticipants()
 core::Status Control::load()
 {
     Tables &tb = *m_tables;
+    auto stored = meeting::readGames(tb.js, m_date);
+    if (!stored)
+        return stored.status();
+    // The date's rows in record order are the schedule.
     std::vector<TournamentGame> games;
-    {
-        Table &t = *tb.juegos;
-        Table::ReadBatch batch(t);
-        STORE_RETURN_IF_ERROR(batch.status());
-        auto found = t.seek(m_date.dtos());
-        if (!found)
-            return found.status();
-        // Rows of one date sit in the index in row order: the schedule's order.
-        while (*found && !t.eof() && t.getDate(tb.gFech) == m_date) {
-            TournamentGame g;
-            g.number = int(games.size()) + 1;
-            g.table = tableOf(g.number, std::clamp(m_npar, kFewestParticipants, kMostParticipants));
-            for (std::size_t i = 0; i < 4; ++i)
-                g.players[i] = t.getString(tb.gJug[i]);
-            g.points = whole(t.getNumber(tb.gJsdt));
-            g.justina = t.getLogical(tb.gJust).value_or(false);
-            g.winnerAmount = whole(t.getNumber(tb.gImga));
-            g.loserAmount = whole(t.getNumber(tb.gImpe));
-            g.recno = t.recno();
-            games.push_back(std::move(g));
-            STORE_RETURN_IF_ERROR(t.skip(1));
-        }
+    for (const meeting::GameRow &row : *stored) {
+        TournamentGame g;
+        g.number = row.number;
+        g.table = tableOf(g.number, std::clamp(m_npar, kFewestParticipants, kMostParticipants));
+        g.players = row.players;
+        g.points = row.points;
+        g.justina = row.justina;
+        g.winnerAmount = row.winnerAmount;
+        g.loserAmount = row.loserAmount;
+        g.recno = row.recno;
+        games.push_back(std::move(g));
     }
     auto file = readTournamentFile(int(games.size()));
     if (!file)

@@ -1,11 +1,31 @@
 #include "ui/DialogParts.h"
 
+#include "core/Messages.h"
+#include "core/Session.h"
 #include "ui/BrowseModels.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 
+#include <cmath>
+
 namespace ui {
+
+int rounded(double value)
+{
+    return int(std::lround(value));
+}
+
+bool sessionEnded()
+{
+    return !core::Session::instance().FINORM;
+}
+
+void reportFailure(const core::Status &st, const std::string &help)
+{
+    if (!st && !sessionEnded())
+        core::ERRSIS(st.toString(), help);
+}
 
 void styleFigure(QLabel *label, const QColor &text, const QColor &background)
 {

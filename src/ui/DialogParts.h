@@ -3,6 +3,7 @@
 // Small parts the dialogs share: read-only figures and texts, column widths, and the cells
 // and colours of a browse over rows the caller holds.
 
+#include "core/Status.h"
 #include "ui/Colors.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,19 @@ class QLabel;
 class QWidget;
 
 namespace ui {
+
+inline QString qs(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+// A typed number as the whole amount it stands for.
+int rounded(double value);
+// The session ended under the window (the fatal path of LOCKR): nothing more may be written
+// or reported.
+bool sessionEnded();
+// A failure of the domain code under a window is the program's own fault: shown through
+// ERRSIS (unless the session ended), and the window goes on.
+void reportFailure(const core::Status &st, const std::string &help = {});
 
 // A read-only figure: sunken, right-aligned, optionally in its own colours.
 void styleFigure(QLabel *label, const QColor &text = {}, const QColor &background = {});

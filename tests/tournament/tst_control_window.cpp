@@ -13,6 +13,7 @@
 #include "store/Schema.h"
 #include "store/TableAccess.h"
 #include "support/DialogDriving.h"
+#include "support/IndependentReader.h"
 #include "support/Process.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
@@ -65,16 +66,6 @@ QStringList rows(QWidget *w, int list, const std::vector<int> &columns)
         out << cells.join('|');
     }
     return out;
-}
-
-// A table as the independent reader prints it: "recno mark field|field|...".
-QStringList readTable(const std::filesystem::path &dir, const char *file)
-{
-    const std::string path = store::findFile(dir.string() + "/", file);
-    const auto r = runProcess({"/usr/bin/python3", ZARVENDO_READER, "dbfread", path});
-    if (r.exitCode != 0)
-        return {QString::fromStdString("reader failed: " + r.err)};
-    return QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace

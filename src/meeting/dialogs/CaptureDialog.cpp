@@ -29,32 +29,17 @@ namespace meeting {
 
 namespace {
 
-constexpr char kHelp[] = "Actu_CEJ";
-constexpr char kAmount[] = "#,###";
+using ui::qs;
+using ui::rounded;
+using ui::sessionEnded;
 
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
-// The session ended under the window (the fatal path of LOCKR): nothing more is written
-// or reported.
-bool sessionEnded()
-{
-    return !core::Session::instance().FINORM;
-}
-
-// Domain failures are the program's own faults: shown, and the window goes on.
 void report(const core::Status &st)
 {
-    if (!st && !sessionEnded())
-        core::ERRSIS(st.toString());
+    ui::reportFailure(st);
 }
 
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
+constexpr char kHelp[] = "Actu_CEJ";
+constexpr char kAmount[] = "#,###";
 
 // An initials field shows `value` unless it already holds it (every new value costs the
 // field a new validator).

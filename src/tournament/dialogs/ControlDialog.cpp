@@ -35,25 +35,16 @@ namespace tournament {
 
 namespace {
 
+using ui::qs;
+using ui::rounded;
+
 constexpr char kHelp[] = "Torn_Lar_Ca_CJT";
 constexpr char kAccountHelp[] = "Torn_Lar_Ca_CP";
 constexpr int kRefreshMs = 2000;
 
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
-bool sessionEnded()
-{
-    return !core::Session::instance().FINORM;
-}
-
-// Domain failures are the program's own faults: shown, and the window goes on.
 void report(const core::Status &st)
 {
-    if (!st && !sessionEnded())
-        core::ERRSIS(st.toString(), kHelp);
+    ui::reportFailure(st, kHelp);
 }
 
 // Whether a step that may fail went through: a failure is reported.
@@ -64,11 +55,6 @@ bool done(const core::Result<bool> &result)
         return false;
     }
     return *result;
-}
-
-int rounded(double value)
-{
-    return int(std::lround(value));
 }
 
 void tip(QWidget *w, const QString &text)

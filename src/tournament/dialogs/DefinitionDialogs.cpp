@@ -27,17 +27,10 @@ namespace tournament {
 
 namespace {
 
+using ui::qs;
+using ui::rounded;
+
 constexpr char kHelp[] = "Torn_Lar_De";
-
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
 
 // Performance: dark red below 500, dark green otherwise.
 QColor performanceColour(const QVariant &value, int)
