@@ -145,11 +145,7 @@ private slots:
     void init()
     {
         m_dir = new TempDir;
-        QVERIFY(store::createBlankInstallation(m_dir->path().string(), {}));
-        core::Session::instance().setInstallationFolder(m_dir->path().string());
-        core::Session::instance().FHOY = kToday;
-        tournament::definitionMemory() = {};
-        QVERIFY(meeting::saveStakes(meeting::Stakes{{10, 20, 30}, {15, 25, 45}}));
+        QVERIFY(startClub(m_dir->path(), kToday));
         QVERIFY(addPlayer("ANA", "Ana Lopez", 520));
         QVERIFY(addPlayer("BETO", "Beto Diaz", 480));
         QVERIFY(addPlayer("CARL", "Carlos Ruiz", 500));
