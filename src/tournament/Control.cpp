@@ -457,6 +457,17 @@ core::Result<bool> Control::recompute(Mode mode)
 core::Result<bool> Control::change(const std::function<core::Status()> &apply)
 {
     Tables &tb = *m_tables;
+    // A question shown during the step lets the window's timer run: it must not refresh.
+    struct Changing
+    {
+        bool &flag;
+        explicit Changing(bool &f)
+            : flag(f)
+        {
+            flag = true;
+        }
+        ~Changing() { flag = false; }
+    } changing(m_changing);
     WritersLock lock(*tb.juegos);
     STORE_RETURN_IF_ERROR(lock.status());
     STORE_RETURN_IF_ERROR(load());
@@ -741,10 +752,10 @@ core::Status Control::storeOtherAmounts(int row, int income, int expense)
 
 core::Result<bool> Control::refresh()
 {
-    if (m_entry.JUESEL > 0)
+    if (m_entry.JUESEL > 0 || m_changing)
         return false;
-    WritersLock lock(*m_tables->juegos);
-    STORE_RETURN_IF_ERROR(lock.status());
+    // Without the writers' lock: a copy at work never holds up this one's window, and what
+    // is read half way through its step is read whole at the next refresh.
     const auto games = m_games;
     const auto rows = m_rows;
     const auto club = m_clubRows;

@@ -160,7 +160,8 @@ public:
 
     // ---- other copies -------------------------------------------------------------------
     // Reads the tournament again and computes it without writing anything; true when what
-    // the window shows changed (another copy wrote). Does nothing while a game is selected.
+    // the window shows changed (another copy wrote). Does nothing while a game is selected
+    // or a change is being made. Takes no lock: it never waits for another copy.
     core::Result<bool> refresh();
 
 private:
@@ -198,6 +199,7 @@ private:
     std::array<std::string, 4> m_selectedPlayers;
     // "Torneo.INI" as last read or written.
     TournamentFile m_file;
+    bool m_changing = false;
 };
 
 } // namespace tournament

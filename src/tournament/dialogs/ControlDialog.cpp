@@ -128,10 +128,12 @@ public:
         // Another copy's changes show while this one waits; never under a question, a
         // dialog over this one, a game being captured or a value being typed.
         QTimer watch;
+        m_watch = &watch;
         watch.setInterval(kRefreshMs);
         QObject::connect(&watch, &QTimer::timeout, &m_dlg, [this] { watchOthers(); });
         watch.start();
         m_dlg.run();
+        m_watch = nullptr;
     }
 
 private:
@@ -172,10 +174,13 @@ private:
             field && field->isModified())
             return;
         auto changed = m_c.refresh();
-        if (!changed)
+        if (!changed) {
+            // Said once: the window goes on with what it shows.
+            m_watch->stop();
             report(changed.status());
-        else if (*changed)
+        } else if (*changed) {
             showAll();
+        }
     }
 
     // A value of the stakes, fee or prizes left: a changed value is stored, and in every
@@ -202,6 +207,7 @@ private:
     ui::EditField *m_losers = nullptr;
     QCheckBox *m_justina = nullptr;
     std::vector<std::pair<ui::EditField *, std::function<double()>>> m_values;
+    QTimer *m_watch = nullptr;
 };
 
 void ControlWindow::build()
