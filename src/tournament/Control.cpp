@@ -471,15 +471,17 @@ core::Result<bool> Control::change(const std::function<core::Status()> &apply)
     WritersLock lock(*tb.juegos);
     STORE_RETURN_IF_ERROR(lock.status());
     STORE_RETURN_IF_ERROR(load());
-    // The pairs of the game being captured as they are shown: a swap holds whatever ends
-    // the capture.
-    if (m_entry.JUESEL > 0 && m_entry.JUESEL <= int(m_games.size()))
-        m_games[std::size_t(m_entry.JUESEL - 1)].players = m_selectedPlayers;
+    // The pairs swapped since the last recompute, as they are shown: a swap holds whatever
+    // ends the capture.
+    applySwaps();
     STORE_RETURN_IF_ERROR(apply());
     auto done = recompute(Mode::Write);
+    if (done && *done)
+        m_swapped.clear();
     if (done && !*done) {
         // Refused: what the tables hold stands, and is shown.
         STORE_RETURN_IF_ERROR(load());
+        applySwaps();
         auto shown = recompute(Mode::Look);
         if (!shown)
             return shown.status();
@@ -500,7 +502,13 @@ core::Result<bool> Control::TLS_RCT(bool write)
 void Control::clearEntry()
 {
     m_entry = GameEntry();
-    m_selectedPlayers = {};
+}
+
+void Control::applySwaps()
+{
+    for (const auto &[game, players] : m_swapped)
+        if (game >= 1 && game <= int(m_games.size()))
+            m_games[std::size_t(game - 1)].players = players;
 }
 
 void Control::selectGame(int game)
@@ -510,7 +518,6 @@ void Control::selectGame(int game)
         return;
     const TournamentGame &g = m_games[std::size_t(game - 1)];
     m_entry.JUESEL = game;
-    m_selectedPlayers = g.players;
     m_entry.PARGAN = pairText(g.players[0], g.players[1]);
     m_entry.PARPER = pairText(g.players[2], g.players[3]);
     m_entry.PTSPAR = g.points;
@@ -531,10 +538,10 @@ core::Result<bool> Control::TLS_CJ(int action, int game)
     const std::size_t selected = std::size_t(e.JUESEL - 1);
     switch (action) {
     case 2: {
-        std::array<std::string, 4> &p = m_selectedPlayers;
+        std::array<std::string, 4> &p = m_games[selected].players;
         std::swap(p[0], p[2]);
         std::swap(p[1], p[3]);
-        m_games[selected].players = p;
+        m_swapped[e.JUESEL] = p;
         e.PARGAN = pairText(p[0], p[1]);
         e.PARPER = pairText(p[2], p[3]);
         return true;
@@ -763,6 +770,7 @@ core::Result<bool> Control::refresh()
     const auto fees = m_fees;
     const auto tally = m_tally;
     STORE_RETURN_IF_ERROR(load());
+    applySwaps();
     auto computed = recompute(Mode::Look);
     if (!computed)
         return computed.status();

@@ -181,6 +181,7 @@ private:
     core::Result<bool> writeTaxRows(Mode mode);
     core::Status writeFile();
     void clearEntry();
+    void applySwaps();
     void selectGame(int game);
 
     std::string m_number = "0000";
@@ -194,9 +195,9 @@ private:
     Fees m_fees;
     Tally m_tally;
     GameEntry m_entry;
-    // The pairs of the selected game as the window shows them (swapped or not): written by
-    // the next recompute.
-    std::array<std::string, 4> m_selectedPlayers;
+    // The games whose pairs were swapped since the last recompute, with the pairs as the
+    // window shows them: the next recompute writes them.
+    std::map<int, std::array<std::string, 4>> m_swapped;
     // "Torneo.INI" as last read or written.
     TournamentFile m_file;
     bool m_changing = false;

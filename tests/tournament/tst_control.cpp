@@ -211,6 +211,13 @@ TEST_F(ControlTest, ASwapHoldsAfterCancelAndEliminarUnplaysTheGame)
     for (const Standing &r : c->DATPAR())
         EXPECT_EQ(r.played, 0) << r.initials;
     EXPECT_EQ(m_messages.shown.back().caption, "Juego NO JUGADO");
+
+    // A game swapped and left for another one: the swap is written with the other's result.
+    const auto third = c->JUETOR()[2].players;
+    ASSERT_TRUE(*c->TLS_CJ(1, 3));
+    ASSERT_TRUE(*c->TLS_CJ(2));
+    ASSERT_NO_FATAL_FAILURE(result(*c, 2, 120, 0));
+    EXPECT_EQ(games()[2], joined({third[2], third[3], third[0], third[1]}) + "|0|F|0|0");
     EXPECT_TRUE(m_messages.done());
 }
 
