@@ -263,6 +263,26 @@ private slots:
         const auto verified = runProcess({ZARVENDO_ADMIN, "verify", dir.string()});
         QVERIFY2(verified.exitCode == 0, verified.out.c_str());
     }
+
+    // Another copy of the program enters a result while the window waits: the window shows
+    // it, and the standings it makes, at its next refresh.
+    void anotherCopysResultShowsAtTheNextRefresh()
+    {
+        ModalScript script;
+        script.then([&](QWidget *w) {
+            QCOMPARE(cell(w, 60, 0, 6).toString().trimmed(), QString("0"));
+            const auto other = runProcess(
+                {ZARVENDO_ADMIN, "tournament-result", m_dir->path().string(), "1", "101", "0"});
+            QCOMPARE(other.exitCode, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(cell(w, 60, 0, 6).toString().trimmed(), QString("3"), 5000);
+            QCOMPARE(cell(w, 60, 0, 8).toString().trimmed(), QString("101"));
+            QCOMPARE(cell(w, 90, 0, 3).toString().trimmed(), QString("3"));
+            QCOMPARE(text(w, 21), QString("15")); // the stakes as they were
+            clickCentre(ctl(w, 240));
+        });
+        tournament::TORNEOLS("0001");
+        QVERIFY(script.done());
+    }
 };
 
 ZARVENDO_QTEST_MAIN(TestControlWindow)

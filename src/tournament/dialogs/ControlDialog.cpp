@@ -352,9 +352,7 @@ QWidget *ControlWindow::buildCapture()
         ui::styleDisplay(l);
         l->setMinimumWidth(l->fontMetrics().horizontalAdvance("WWWW/WWWW") + 10);
     }
-    QPalette green = winners->palette();
-    green.setColor(QPalette::WindowText, ui::kDarkGreen);
-    winners->setPalette(green);
+    ui::setTextColour(winners, ui::kDarkGreen);
     ui::setTextColour(losers, ui::kDarkRed);
 
     auto *swap = m_dlg.addBitmapButton(
