@@ -80,7 +80,7 @@ std::string conceptProblem(const std::vector<Concept> &concepts, const std::stri
 }
 
 core::Result<std::vector<ClubListRow>>
-readClubRows(const std::string &alias, const core::Date &date, bool writeBalances)
+readClubRows(const std::string &alias, const core::Date &date, bool writeBalances, bool *wrote)
 {
     Table *t = store::area(alias);
     if (!t)
@@ -128,8 +128,11 @@ readClubRows(const std::string &alias, const core::Date &date, bool writeBalance
         row.expense = whole(t->getNumber(egre));
         balance += row.income - row.expense;
         row.balance = balance;
-        if (writeBalances)
+        if (writeBalances && t->getNumber(sldo) != balance) {
             STORE_RETURN_IF_ERROR(writeNumber(*t, alias, sldo, balance));
+            if (wrote)
+                *wrote = true;
+        }
         rows.push_back(std::move(row));
         STORE_RETURN_IF_ERROR(t->skip(1));
     }

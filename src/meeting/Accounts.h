@@ -61,11 +61,13 @@ std::string conceptProblem(const std::vector<Concept> &concepts, const std::stri
 // The club rows of `date` as its list shows them: "Saldo Anterior" with the balance of the
 // last row dated before it (0 when there is none), then the rows of the date in key order,
 // each with the running balance. Unless `writeBalances` is false, each row's `SLDO` takes
-// its balance (under the row's lock, only when it differs). An empty date has only the
-// first row.
+// its balance (under the row's lock, only when it differs; `wrote`, when given, is set when
+// one did). An empty date has only the first row.
 // REQUIRES: `CtasClub` open under `ctasClubAlias` with its tag "FECH" current.
-core::Result<std::vector<ClubListRow>>
-readClubRows(const std::string &ctasClubAlias, const core::Date &date, bool writeBalances);
+core::Result<std::vector<ClubListRow>> readClubRows(const std::string &ctasClubAlias,
+                                                    const core::Date &date,
+                                                    bool writeBalances,
+                                                    bool *wrote = nullptr);
 
 // The tax row refresh: the meeting's "@@@" row ("Impuestos") is appended when the date has
 // none. Returns its row number.

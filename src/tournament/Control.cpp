@@ -417,7 +417,7 @@ core::Result<bool> Control::recompute(Mode mode)
     if (!other)
         return other.status();
     m_tally = computeStandings(m_games, m_rows, m_stakes, m_fees, *other);
-    bool wroteTournament = false, wroteGames = false;
+    bool wroteTournament = false, wroteGames = false, wroteClub = false;
     if (mode != Mode::Look) {
         if (const std::string problem = fitProblem(); !problem.empty()) {
             core::ERROR(problem, kHelp);
@@ -436,18 +436,19 @@ core::Result<bool> Control::recompute(Mode mode)
         auto taxRows = writeTaxRows(mode);
         if (!taxRows)
             return taxRows.status();
+        wroteClub = *taxRows;
     }
-    auto club = meeting::readClubRows(tb.cc, m_date, mode != Mode::Look);
+    auto club = meeting::readClubRows(tb.cc, m_date, mode != Mode::Look, &wroteClub);
     if (!club)
         return club.status();
     m_clubRows = std::move(*club);
     if (mode != Mode::Look) {
-        // The club rows' balances may have changed with the tax rows or without them.
         if (wroteTournament)
             STORE_RETURN_IF_ERROR(tb.torneosR->commit());
         if (wroteGames)
             STORE_RETURN_IF_ERROR(tb.juegos->commit());
-        STORE_RETURN_IF_ERROR(tb.ctasClub->commit());
+        if (wroteClub)
+            STORE_RETURN_IF_ERROR(tb.ctasClub->commit());
         STORE_RETURN_IF_ERROR(writeFile());
     }
     clearEntry();
