@@ -197,8 +197,8 @@ core::Status Control::readParticipants()
     Tables &tb = *m_tables;
     Table &t = *tb.torParti;
     const int number = std::stoi("0" + m_number);
-    for (Status st = t.goTop(); !t.eof(); st = t.skip(1)) {
-        STORE_RETURN_IF_ERROR(st);
+    Status st = t.goTop();
+    for (; st && !t.eof(); st = t.skip(1)) {
         if (whole(t.getNumber(tb.pTorn)) != number)
             continue;
         Standing row;
@@ -210,6 +210,7 @@ core::Status Control::readParticipants()
         row.registration = int(m_rows.size()) + 1;
         m_rows.push_back(std::move(row));
     }
+    STORE_RETURN_IF_ERROR(st);
     for (Standing &row : m_rows) {
         auto found = tb.jugador->seek(row.initials);
         if (!found)
