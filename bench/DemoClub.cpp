@@ -4,7 +4,10 @@
 #include "admin/Demo.h"
 #include "club/Rebuild.h"
 #include "core/Messages.h"
+#include "core/Session.h"
 #include "store/Schema.h"
+
+#include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +81,32 @@ void removeDemoClubUnlessKept()
 {
     if (!made.empty() && !std::getenv("ZARVENDO_BENCH_KEEP"))
         fs::remove_all(made);
+}
+
+int runBenchmarks(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    removeDemoClubUnlessKept();
+    return 0;
+}
+
+WorkCopy::WorkCopy(const std::string &name)
+    : m_path(demoClub() + "-" + name)
+{
+    fs::remove_all(m_path);
+    fs::copy(demoClub(), m_path, fs::copy_options::recursive);
+    core::Session::instance().setInstallationFolder(m_path);
+    core::setMessages(&m_silent);
+}
+
+WorkCopy::~WorkCopy()
+{
+    core::setMessages(nullptr);
+    fs::remove_all(m_path);
 }
 
 } // namespace benchsupport

@@ -2,6 +2,8 @@
 
 // The demo club the benchmarks measure on, made with the admin tool's demo maker.
 
+#include "BenchSupport.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,5 +19,25 @@ std::string demoClub();
 
 // Removes the club made by this run unless ZARVENDO_BENCH_KEEP is set.
 void removeDemoClubUnlessKept();
+
+// The benchmarks' main: runs those the command line selects, then removes the demo club
+// (unless kept).
+int runBenchmarks(int argc, char **argv);
+
+// A fresh copy of the demo club to work on, made the session's installation with the
+// messages quiet; removed when it goes.
+class WorkCopy
+{
+public:
+    explicit WorkCopy(const std::string &name);
+    ~WorkCopy();
+    WorkCopy(const WorkCopy &) = delete;
+    WorkCopy &operator=(const WorkCopy &) = delete;
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+    Silent m_silent;
+};
 
 } // namespace benchsupport

@@ -31,30 +31,7 @@ using benchsupport::Clock;
 using benchsupport::demoClub;
 using benchsupport::seconds;
 using benchsupport::Silent;
-
-// A fresh copy of the club to work on, removed when the benchmark ends.
-class WorkCopy
-{
-public:
-    explicit WorkCopy(const std::string &name)
-        : m_path(demoClub() + "-" + name)
-    {
-        fs::remove_all(m_path);
-        fs::copy(demoClub(), m_path, fs::copy_options::recursive);
-        core::Session::instance().setInstallationFolder(m_path);
-        core::setMessages(&m_silent);
-    }
-    ~WorkCopy()
-    {
-        core::setMessages(nullptr);
-        fs::remove_all(m_path);
-    }
-    const std::string &path() const { return m_path; }
-
-private:
-    std::string m_path;
-    Silent m_silent;
-};
+using benchsupport::WorkCopy;
 
 // The players of the meeting shown, in order of appearance.
 std::vector<std::string> playersOf(const meeting::Capture &capture)
@@ -213,11 +190,5 @@ BENCHMARK(BM_ImportGames)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    benchsupport::removeDemoClubUnlessKept();
-    return 0;
+    return benchsupport::runBenchmarks(argc, argv);
 }

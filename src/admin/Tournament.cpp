@@ -1,18 +1,123 @@
 #include "admin/Tournament.h"
 
 #include "admin/Console.h"
+#include "core/Helpers.h"
 #include "core/Messages.h"
 #include "core/Session.h"
 #include "meeting/Text.h"
+#include "tournament/Control.h"
 #include "tournament/Definition.h"
 #include "tournament/Schedules.h"
 #include "tournament/Torneol.h"
 #include "tournament/TournamentFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iomanip>
+#include <sstream>
 
 namespace admin {
+
+namespace {
+
+// The questions of a result entered headless: the abnormal end of a game is confirmed
+// exactly when the command says the time ran out.
+class ResultMessages : public LineMessages
+{
+public:
+    ResultMessages(std::ostream &out, std::ostream &err, LineProgress &progress, bool time)
+        : LineMessages(out, err, progress)
+        , m_time(time)
+    {}
+    bool qormsg(const std::string &kind,
+                const std::string &text,
+                const std::string &caption,
+                const std::string &help) override
+    {
+        if (kind == "NY")
+            return m_time;
+        return LineMessages::qormsg(kind, text, caption, help);
+    }
+
+private:
+    bool m_time;
+};
+
+// Opens the installation folder; the exit status 2 when it is no folder.
+bool openFolder(const std::string &folder, std::ostream &err)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        err << "zarvendo-admin: no existe la carpeta " << folder << "\n";
+        return false;
+    }
+    core::Session::instance().setInstallationFolder(folder);
+    return true;
+}
+
+// The open tournament's control; nullptr after a message when there is none or it cannot
+// be read.
+std::unique_ptr<tournament::Control> openTournament(bool look, std::ostream &err)
+{
+    using namespace tournament;
+    if (!tournamentIsOpen()) {
+        core::ERROR("No hay ningun torneo abierto");
+        return nullptr;
+    }
+    auto number = readTournamentNumber();
+    if (!number) {
+        core::ERROR(tournamentFileProblem(number.status()));
+        return nullptr;
+    }
+    auto control = Control::open(*number, look);
+    if (!control) {
+        err << "zarvendo-admin: " << control.status().toString() << "\n";
+        return nullptr;
+    }
+    return std::move(*control);
+}
+
+std::string amount(int value, const char *picture = "###,###")
+{
+    return core::formatNumber(value, picture);
+}
+
+void printStandings(const tournament::Control &control, std::ostream &out)
+{
+    using namespace tournament;
+    const auto &games = control.JUETOR();
+    const auto played = std::count_if(
+        games.begin(), games.end(), [](const TournamentGame &g) { return g.played(); });
+    out << "Torneo No. " << control.NUMTOR() << " del " << control.FECTOR().display() << ": "
+        << control.DATPAR().size() << " participantes, " << played << " de " << games.size()
+        << " juegos jugados\n";
+    out << "Lug Inic Nombre                  DifPts DifJue DifTan   Desempe   SALDO PtsG PtsP "
+           "JuJu JuGa JuPe TanG TanP SComp SImpo $%Ad PremTor PremSub  OtrIng  TotIng    Insc  "
+           "ComSub  OtrEgr  TotEgr   XJgos\n";
+    for (const Standing &r : control.DATPAR()) {
+        std::ostringstream line;
+        line << std::setw(3) << r.place << " " << r.initials << " " << std::left << std::setw(22)
+             << r.name.substr(0, 22) << std::right << std::setw(7) << r.pointsDiff << std::setw(7)
+             << r.gamesDiff << std::setw(7) << r.tantosDiff << " "
+             << core::formatNumber(r.performance + r.pointsDiff, "#####.###") << " "
+             << amount(r.balance) << std::setw(5) << r.pointsWon << std::setw(5) << r.pointsLost
+             << std::setw(5) << r.played << std::setw(5) << r.won << std::setw(5) << r.lost
+             << std::setw(5) << r.tantosWon << std::setw(5) << r.tantosLost << "  " << r.buyer
+             << " " << amount(r.price, "#####") << " " << std::setw(3) << r.buyerPercent << "%"
+             << " " << amount(r.tournamentPrize) << " " << amount(r.auctionPrize) << " "
+             << amount(r.otherIncome) << " " << amount(r.totalIncome) << " " << amount(r.fee) << " "
+             << amount(r.auctionPurchases) << " " << amount(r.otherExpense) << " "
+             << amount(r.totalExpense) << " " << amount(r.gameMoney) << "\n";
+        out << line.str();
+    }
+    const Tally &t = control.tally();
+    for (const auto &[name, pot] : {std::pair{"torneo", t.tournament}, {"subasta", t.auction}})
+        out << "Bolsa de " << name << " " << pot.total << ": premios " << pot.prizes[0] << "/"
+            << pot.prizes[1] << "/" << pot.prizes[2] << ", impuestos " << pot.tax << "\n";
+    out << "Impuestos por juegos " << t.stakesTax << "\n";
+}
+
+} // namespace
 
 int defineTournament(const std::string &folder,
                      const TournamentOptions &options,
@@ -20,13 +125,9 @@ int defineTournament(const std::string &folder,
                      std::ostream &err)
 {
     using namespace tournament;
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        err << "zarvendo-admin: no existe la carpeta " << folder << "\n";
+    if (!openFolder(folder, err))
         return 2;
-    }
     core::Session &session = core::Session::instance();
-    session.setInstallationFolder(folder);
     if (session.FHOY.isEmpty())
         session.FHOY = options.date;
     LineProgress progress(out);
@@ -109,6 +210,73 @@ int defineTournament(const std::string &folder,
         out << "Juego " << std::setw(2) << k + 1 << "  mesa " << tableOf(int(k) + 1, count) << "  "
             << at(0) << " " << at(1) << "  contra  " << at(2) << " " << at(3) << "\n";
     }
+    return 0;
+}
+
+int tournamentResult(const std::string &folder,
+                     const ResultOptions &options,
+                     std::ostream &out,
+                     std::ostream &err)
+{
+    if (!openFolder(folder, err))
+        return 2;
+    LineProgress progress(out);
+    ResultMessages messages(out, err, progress, options.time);
+    auto control = openTournament(false, err);
+    if (!control)
+        return 1;
+    const int games = int(control->JUETOR().size());
+    if (options.game < 1 || options.game > games) {
+        core::ERROR("El torneo No. " + tournament::withoutLeadingZeros(control->NUMTOR())
+                    + " tiene los juegos del 1 al " + std::to_string(games));
+        return 1;
+    }
+    if (options.winners <= 100 && !options.time) {
+        core::ERROR("La pareja ganadora debe tener mas de 100 tantos para dar por terminado el "
+                    "juego, a menos que el tiempo se haya agotado (--time)");
+        return 1;
+    }
+    const auto failed = [&](const core::Result<bool> &done) {
+        if (!done)
+            err << "zarvendo-admin: " << done.status().toString() << "\n";
+        return !done || !*done;
+    };
+    // The window's steps: select the game, swap the pairs when the other one won, the two
+    // tantos fields with their checks, the Justina mark, "Aceptar".
+    if (failed(control->TLS_CJ(1, options.game)))
+        return 1;
+    if (options.swap && failed(control->TLS_CJ(2)))
+        return 1;
+    tournament::GameEntry &entry = control->entry();
+    entry.TANPGA = options.winners;
+    if (failed(control->TLS_CJ(3)))
+        return 1;
+    entry.TANPPE = options.losers;
+    if (failed(control->TLS_CJ(4)))
+        return 1;
+    entry.JUEJUS = options.justina;
+    if (failed(control->TLS_CJ(7)))
+        return 1;
+    const tournament::TournamentGame &g = control->JUETOR()[std::size_t(options.game - 1)];
+    out << "Juego " << g.number << ": " << meeting::trimmed(g.players[0]) << "/"
+        << meeting::trimmed(g.players[1]) << " " << g.tantosWon << " a "
+        << meeting::trimmed(g.players[2]) << "/" << meeting::trimmed(g.players[3]) << " "
+        << g.tantosLost << ", " << g.points << (g.points == 1 ? " punto" : " puntos")
+        << (g.justina ? ", Justina" : "") << "\n";
+    printStandings(*control, out);
+    return 0;
+}
+
+int standings(const std::string &folder, std::ostream &out, std::ostream &err)
+{
+    if (!openFolder(folder, err))
+        return 2;
+    LineProgress progress(out);
+    LineMessages messages(out, err, progress);
+    auto control = openTournament(true, err);
+    if (!control)
+        return 1;
+    printStandings(*control, out);
     return 0;
 }
 

@@ -30,4 +30,29 @@ int defineTournament(const std::string &folder,
                      std::ostream &out,
                      std::ostream &err);
 
+struct ResultOptions
+{
+    int game = 0;         // 1..n, the game's number in the schedule
+    int winners = 0;      // tantos of the winning pair (the first pair of the game as shown)
+    int losers = 0;       // tantos of the losing pair
+    bool time = false;    // the game ended by the time limit (winners at most 100)
+    bool justina = false; // a pair stood at exactly 100
+    bool swap = false;    // the second pair of the game won
+};
+
+// Enters the result of one game of the open tournament as its control window does
+// (select, the two tantos checks, save: the points from the tantos, the recompute writing
+// everything), and prints the standings. Winners at most 100 are accepted only with
+// `time`; losers above winners are refused. Exit status: 0 stored, 1 refused or the tables
+// failed, 2 the folder does not exist.
+int tournamentResult(const std::string &folder,
+                     const ResultOptions &options,
+                     std::ostream &out,
+                     std::ostream &err);
+
+// Prints the standings and accounts of the open tournament as its control shows them,
+// writing nothing. Exit status: 0 printed, 1 no tournament open or the tables failed, 2 the
+// folder does not exist.
+int standings(const std::string &folder, std::ostream &out, std::ostream &err);
+
 } // namespace admin

@@ -63,6 +63,16 @@ const char kUsage[]
       "  report DIR summary --players A,B,... --pdf FILE\n"
       "                      the summary by player and pair of those players, as its\n"
       "                      print preview shows it, written to the PDF file\n"
+      "  tournament-result DIR GAME TANTOS_W TANTOS_L [--time] [--justina] [--swap]\n"
+      "                      enters the result of game GAME of the open tournament as its\n"
+      "                      control window does: the tantos of the winning pair (the first\n"
+      "                      pair of the game, the second with --swap) and of the losing\n"
+      "                      pair; winners at most 100 only with --time (the game ended by\n"
+      "                      the time limit); --justina marks a Justina. Everything is\n"
+      "                      recomputed and written, and the standings printed; exit status\n"
+      "                      0 only when the result was stored\n"
+      "  standings DIR       prints the standings and accounts of the open tournament,\n"
+      "                      writing nothing\n"
       "  help                this text\n";
 
 // A whole number given on the command line, or nullopt.
@@ -261,6 +271,38 @@ int main(int argc, char *argv[])
         if (folder.empty() || !dated || !listed)
             return usage("tournament takes a folder, --date dd/mm/yyyy and --players");
         return admin::defineTournament(folder, options, std::cout, std::cerr);
+    }
+    if (command == "tournament-result") {
+        admin::ResultOptions options;
+        std::vector<std::string> values;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const std::string &a = args[i];
+            if (a == "--time")
+                options.time = true;
+            else if (a == "--justina")
+                options.justina = true;
+            else if (a == "--swap")
+                options.swap = true;
+            else if (a.rfind("--", 0) != 0)
+                values.push_back(a);
+            else
+                return usage("tournament-result does not take \"" + a + "\"");
+        }
+        if (values.size() != 4)
+            return usage("tournament-result takes a folder, a game and the tantos of both pairs");
+        int *numbers[] = {&options.game, &options.winners, &options.losers};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto value = wholeNumber(values[i + 1]);
+            if (!value || *value > 999)
+                return usage("the game and the tantos are whole numbers up to 999");
+            *numbers[i] = int(*value);
+        }
+        return admin::tournamentResult(values[0], options, std::cout, std::cerr);
+    }
+    if (command == "standings") {
+        if (args.size() != 2)
+            return usage("standings takes one folder");
+        return admin::standings(args[1], std::cout, std::cerr);
     }
     return usage("unknown command \"" + command + "\"");
 }

@@ -171,26 +171,10 @@ core::Result<std::unique_ptr<Capture>> Capture::open(std::optional<core::Date> d
     capture->m_current = *stakes;
     capture->m_inForce = *stakes;
 
-    // Concepts, in key order, the reserved tax key left out.
-    {
-        const int caller = store::currentArea();
-        auto alias = store::ABREARCHIVO("Concepto");
-        if (!alias)
-            return alias.status();
-        Table &t = *store::area(*alias);
-        const int clve = t.fieldIndex("CLVE"), desc = t.fieldIndex("DESC");
-        Status st = clve < 0 || desc < 0
-                        ? Status::corruption(t.path(), 0, "the table has no field CLVE or DESC")
-                        : t.goTop();
-        while (st && !t.eof()) {
-            const std::string key = t.getString(clve);
-            if (key != kTaxConcept)
-                capture->m_concepts.push_back({key, t.getTrimmed(desc)});
-            st = t.skip(1);
-        }
-        store::CIERRA(*alias, caller);
-        STORE_RETURN_IF_ERROR(st);
-    }
+    auto concepts = readConcepts();
+    if (!concepts)
+        return concepts.status();
+    capture->m_concepts = std::move(*concepts);
 
     capture->m_tables = std::make_unique<Tables>();
     Tables &tb = *capture->m_tables;
@@ -410,29 +394,12 @@ core::Status Capture::tallyGames()
         if (*found)
             m_meetingNumber = whole(r.getNumber(tb.rNses));
     }
-    Table &t = *tb.tJuegos;
     std::vector<std::string> missing;
     {
-        Table::ReadBatch batch(t);
-        STORE_RETURN_IF_ERROR(batch.status());
-        auto found = t.seek(m_date.dtos());
-        if (!found)
-            return found.status();
-        // Rows of one date sit in the index in row order, which is the order they were
-        // entered.
-        while (*found && !t.eof() && t.getDate(tb.gFech) == m_date) {
-            GameRow g;
-            g.number = int(m_games.size()) + 1;
-            for (int i = 0; i < 4; ++i)
-                g.players[std::size_t(i)] = t.getString(tb.gJug[i]);
-            g.points = whole(t.getNumber(tb.gJsdt));
-            g.justina = t.getLogical(tb.gJust).value_or(false);
-            g.recno = t.recno();
-            g.winnerAmount = whole(t.getNumber(tb.gImga));
-            g.loserAmount = whole(t.getNumber(tb.gImpe));
-            m_games.push_back(std::move(g));
-            STORE_RETURN_IF_ERROR(t.skip(1));
-        }
+        auto games = readGames(tb.juegos, m_date);
+        if (!games)
+            return games.status();
+        m_games = std::move(*games);
     }
     for (const GameRow &g : m_games) {
         for (int i = 0; i < 4; ++i) {
@@ -543,62 +510,17 @@ core::Status Capture::tournamentAccounts()
 core::Status Capture::rebuildClubRows()
 {
     Tables &tb = *m_tables;
-    Table &t = *tb.tCtasClub;
-    const std::string alias = tb.ctasClub;
-    ClubListRow first;
-    first.description = "Saldo Anterior";
-    first.conceptKey = "   ";
-    m_clubRows.push_back(first);
-    if (m_date.isEmpty())
-        return Status::ok();
-    const std::string day = m_date.dtos();
-
-    auto writeNumber = [&](int field, double value) -> Status {
-        if (t.getNumber(field) == value)
-            return Status::ok();
-        STORE_RETURN_IF_ERROR(LOCKR(1, -1, alias));
-        const Status st = t.setNumber(field, value);
-        STORE_RETURN_IF_ERROR(LOCKR(0, -1, alias));
-        return st;
-    };
-
-    auto tax = t.seek(day + kTaxConcept);
-    if (!tax)
-        return tax.status();
-    if (*tax)
-        STORE_RETURN_IF_ERROR(writeNumber(tb.cIngr, m_tax));
-
-    // The balance carried into the meeting: the last row dated before it.
-    auto found = t.seek(day, {.soft = true});
-    if (!found)
-        return found.status();
-    if (t.eof())
-        STORE_RETURN_IF_ERROR(t.goBottom());
-    else
-        STORE_RETURN_IF_ERROR(t.skip(-1));
-    int balance = 0;
-    if (!t.eof() && !t.bof() && t.getDate(tb.cFech).value_or(core::Date()) < m_date)
-        balance = whole(t.getNumber(tb.cSldo));
-    m_clubRows.front().balance = balance;
-
-    found = t.seek(day);
-    if (!found)
-        return found.status();
-    while (*found && !t.eof() && t.getDate(tb.cFech) == m_date) {
-        ClubListRow row;
-        row.recno = t.recno();
-        row.date = m_date;
-        row.description = t.getString(tb.cConc);
-        row.conceptKey = t.getString(tb.cCcon);
-        row.quantity = t.getNumber(tb.cCant);
-        row.income = whole(t.getNumber(tb.cIngr));
-        row.expense = whole(t.getNumber(tb.cEgre));
-        balance += row.income - row.expense;
-        row.balance = balance;
-        STORE_RETURN_IF_ERROR(writeNumber(tb.cSldo, balance));
-        m_clubRows.push_back(std::move(row));
-        STORE_RETURN_IF_ERROR(t.skip(1));
+    if (!m_date.isEmpty()) {
+        auto tax = tb.tCtasClub->seek(m_date.dtos() + kTaxConcept);
+        if (!tax)
+            return tax.status();
+        if (*tax && tb.tCtasClub->getNumber(tb.cIngr) != m_tax)
+            STORE_RETURN_IF_ERROR(setMeetingTax(tb.ctasClub, m_date, m_tax));
     }
+    auto rows = readClubRows(tb.ctasClub, m_date, true);
+    if (!rows)
+        return rows.status();
+    m_clubRows = std::move(*rows);
     return Status::ok();
 }
 
@@ -807,13 +729,7 @@ std::string Capture::clubRowProblem(int row, bool report)
 
 std::string Capture::conceptProblem(const ClubListRow &values) const
 {
-    const std::string key = padded(values.conceptKey, 3);
-    const bool known = std::any_of(
-        m_concepts.begin(), m_concepts.end(), [&](const Concept &c) { return c.key == key; });
-    if (known)
-        return {};
-    return "La clave de concepto \"" + trimmed(key)
-           + "\" no esta en el catalogo de conceptos: elige uno de la lista";
+    return meeting::conceptProblem(m_concepts, values.conceptKey);
 }
 
 ClubListRow Capture::clubRowDraft(int row) const
@@ -839,37 +755,18 @@ core::Status Capture::finishClubRow(int row, bool accepted, const ClubListRow &v
     } else if (const std::string problem = accepted ? conceptProblem(values) : std::string();
                !problem.empty()) {
         core::ERROR(problem, kHelp);
-    } else if (accepted && editing && m_clubRows[std::size_t(row)].recno != 0) {
-        Table &t = *tb.tCtasClub;
-        const std::uint32_t recno = m_clubRows[std::size_t(row)].recno;
-        STORE_RETURN_IF_ERROR(t.goTo(recno));
-        if (!t.eof() && !t.deleted()) {
-            const bool erase
-                = isBlank(values.description) && values.income == 0 && values.expense == 0;
-            STORE_RETURN_IF_ERROR(LOCKR(1, -1, tb.ctasClub));
-            const Status st = [&]() -> Status {
-                STORE_RETURN_IF_ERROR(t.setDate(tb.cFech, values.date));
-                STORE_RETURN_IF_ERROR(t.setString(tb.cConc, values.description));
-                STORE_RETURN_IF_ERROR(t.setString(tb.cCcon, values.conceptKey));
-                STORE_RETURN_IF_ERROR(t.setNumber(tb.cCant, values.quantity));
-                STORE_RETURN_IF_ERROR(t.setNumber(tb.cIngr, values.income));
-                STORE_RETURN_IF_ERROR(t.setNumber(tb.cEgre, values.expense));
-                return erase ? t.deleteRecord() : Status::ok();
-            }();
-            STORE_RETURN_IF_ERROR(LOCKR(0, -1, tb.ctasClub));
-            STORE_RETURN_IF_ERROR(st);
-        }
-    } else if (accepted && !editing) {
-        ClubRow add;
-        add.date = m_date;
-        add.description = values.description;
-        add.conceptKey = values.conceptKey;
-        add.quantity = values.quantity;
-        add.income = values.income;
-        add.expense = values.expense;
-        auto added = addClubRow(tb.ctasClub, add);
-        if (!added)
-            return added.status();
+    } else if (accepted && (!editing || m_clubRows[std::size_t(row)].recno != 0)) {
+        ClubRow store;
+        store.date = editing ? values.date : m_date;
+        store.description = values.description;
+        store.conceptKey = values.conceptKey;
+        store.quantity = values.quantity;
+        store.income = values.income;
+        store.expense = values.expense;
+        auto stored
+            = storeClubRow(tb.ctasClub, editing ? m_clubRows[std::size_t(row)].recno : 0, store);
+        if (!stored)
+            return stored.status();
     }
     if (!m_date.isEmpty())
         STORE_RETURN_IF_ERROR(refreshTax());

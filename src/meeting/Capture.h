@@ -23,18 +23,6 @@ struct Participant
     std::string name;
 };
 
-// A row of the games list.
-struct GameRow
-{
-    int number = 0;                     // position in the meeting, from 1
-    std::array<std::string, 4> players; // `JUG1`..`JUG4`
-    int points = 0;                     // `JSDT`
-    bool justina = false;               // `JUST`
-    std::uint32_t recno = 0;            // row of `Juegos`
-    int winnerAmount = 0;               // `IMGA`
-    int loserAmount = 0;                // `IMPE`
-};
-
 // A row of the participants' accounts of a meeting (the 18 columns of its list).
 struct AccountRow
 {
@@ -56,27 +44,6 @@ struct AccountRow
     double ratingAfter = 0;       // 16
     double ratingDiff = 0;        // 17 = 16 - 15
     int tantosDiff = 0;           // 18: tournament dates only
-};
-
-// A row of the club's account of the meeting. The first row is always "Saldo Anterior"
-// (record 0, concept key three blanks) carrying the previous balance; it is never stored.
-struct ClubListRow
-{
-    std::uint32_t recno = 0;
-    core::Date date;
-    std::string description; // `CONC`
-    std::string conceptKey;  // `CCON`
-    double quantity = 0;     // `CANT`
-    int income = 0;          // `INGR`
-    int expense = 0;         // `EGRE`
-    int balance = 0;         // running balance, written into `SLDO`
-};
-
-// A concept the club rows may use (the reserved tax key left out).
-struct Concept
-{
-    std::string key; // three characters
-    std::string description;
 };
 
 // A player's account at the meeting as its dialog shows it.

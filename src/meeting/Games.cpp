@@ -4,6 +4,7 @@
 #include "store/TableAccess.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace meeting {
@@ -30,6 +31,41 @@ std::string gameProblem(const Game &game)
             if (withoutTrailing(game.players[i]) == withoutTrailing(game.players[j]))
                 return "hay un jugador repetido";
     return {};
+}
+
+core::Result<std::vector<GameRow>> readGames(const std::string &juegosAlias, const core::Date &date)
+{
+    using core::Status;
+    store::Table *t = store::area(juegosAlias);
+    if (!t)
+        return Status::invalidArgument("no open table " + juegosAlias);
+    const int fech = t->fieldIndex("FECH"), jsdt = t->fieldIndex("JSDT"),
+              just = t->fieldIndex("JUST"), imga = t->fieldIndex("IMGA"),
+              impe = t->fieldIndex("IMPE");
+    const int jug[] = {
+        t->fieldIndex("JUG1"), t->fieldIndex("JUG2"), t->fieldIndex("JUG3"), t->fieldIndex("JUG4")};
+    if (std::min({fech, jsdt, just, imga, impe, jug[0], jug[1], jug[2], jug[3]}) < 0)
+        return Status::corruption(t->path(), 0, "the table lacks a field of the games");
+    std::vector<GameRow> games;
+    store::Table::ReadBatch batch(*t);
+    STORE_RETURN_IF_ERROR(batch.status());
+    auto found = t->seek(date.dtos());
+    if (!found)
+        return found.status();
+    while (*found && !t->eof() && t->getDate(fech) == date) {
+        GameRow g;
+        g.number = int(games.size()) + 1;
+        for (std::size_t i = 0; i < 4; ++i)
+            g.players[i] = t->getString(jug[i]);
+        g.points = int(std::lround(t->getNumber(jsdt)));
+        g.justina = t->getLogical(just).value_or(false);
+        g.recno = t->recno();
+        g.winnerAmount = int(std::lround(t->getNumber(imga)));
+        g.loserAmount = int(std::lround(t->getNumber(impe)));
+        games.push_back(std::move(g));
+        STORE_RETURN_IF_ERROR(t->skip(1));
+    }
+    return games;
 }
 
 core::Result<std::uint32_t> storeGame(const std::string &juegosAlias,

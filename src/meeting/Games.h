@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace meeting {
 
@@ -18,6 +19,25 @@ struct Game
     int points = 1;                     // 1 Sencillo, 2 Doble, 3 Triple
     bool justina = false;               // doubles the money and nothing else
 };
+
+// A stored game as the lists show it.
+struct GameRow
+{
+    int number = 0;                     // position in its meeting, from 1
+    std::array<std::string, 4> players; // `JUG1`..`JUG4`
+    int points = 0;                     // `JSDT`
+    bool justina = false;               // `JUST`
+    std::uint32_t recno = 0;            // row of `Juegos`
+    int winnerAmount = 0;               // `IMGA`
+    int loserAmount = 0;                // `IMPE`
+};
+
+// The games of `date` in the order they were entered, numbered from 1: the rows of one date
+// sit in the index in row order. Read as one consistent view of the table.
+// REQUIRES: `Juegos` open under `juegosAlias` with its tag "FECH" current; its position
+// is not kept.
+core::Result<std::vector<GameRow>> readGames(const std::string &juegosAlias,
+                                             const core::Date &date);
 
 // What each winner receives (`IMGA`) and each loser pays (`IMPE`, positive).
 struct GameAmounts

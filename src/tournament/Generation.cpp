@@ -7,6 +7,7 @@
 #include "tournament/DefinitionTables.h"
 #include "tournament/Schedules.h"
 #include "tournament/TournamentFile.h"
+#include "tournament/WritersLock.h"
 
 #include <algorithm>
 #include <cassert>
@@ -21,27 +22,6 @@ using store::LOCKR;
 using store::Table;
 
 constexpr char kHelp[] = "Torn_Lar_De";
-
-// Holds a table's writers' lock for a scope: a copy storing games, or generating a
-// tournament, takes it, so none of them sees the other's work half done.
-class WritersLock
-{
-public:
-    explicit WritersLock(Table &table)
-        : m_table(table)
-        , m_status(table.lockWriters())
-    {}
-    ~WritersLock()
-    {
-        if (m_status)
-            m_table.unlockWriters();
-    }
-    const Status &status() const { return m_status; }
-
-private:
-    Table &m_table;
-    Status m_status;
-};
 
 // The rows a generation appends, so that a failure half way can take them back.
 class Undo

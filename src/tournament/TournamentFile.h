@@ -31,6 +31,7 @@ struct TournamentFile
     core::Date date;
     meeting::Stakes stakes;
     std::vector<GameTantos> tantos; // per game, in schedule order
+    friend bool operator==(const TournamentFile &, const TournamentFile &) = default;
 };
 
 // The file's path in the installation folder (found without regard to case).

@@ -7,11 +7,16 @@
 #include "store/TableAccess.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "tournament/Control.h"
 #include "tournament/Definition.h"
+#include "tournament/Standings.h"
 #include "tournament/TournamentData.h"
 #include "tournament/TournamentFile.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 using namespace testsupport;
 using core::Date;
@@ -161,4 +166,194 @@ TEST_F(AdminTournament, RefusalsWriteNothing)
         EXPECT_EQ(u.exitCode, 2);
         EXPECT_NE(u.err.find("(see --help)"), std::string::npos) << u.err;
     }
+}
+
+namespace {
+
+// A club with tournament 1 of `players` on 15/03/2024 generated headless, seats from seed 5.
+class AdminResults : public AdminTournament
+{
+protected:
+    void generate(const std::string &players, const std::string &rounds = "1")
+    {
+        const auto r = admin(
+            m_club,
+            {"--date", "15/03/2024", "--players", players, "--rounds", rounds, "--seed", "5"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    ProcessResult run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), ZARVENDO_ADMIN);
+        return runProcess(args);
+    }
+
+    ProcessResult result(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> all = {"tournament-result", m_club.path().string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return run(all);
+    }
+
+    // The first line of `text`.
+    static std::string firstLine(const std::string &text)
+    {
+        return text.substr(0, text.find('\n'));
+    }
+};
+
+const std::vector<std::string> kResultFields
+    = {"JUG1", "JUG2", "JUG3", "JUG4", "JSDT", "JUST", "IMGA", "IMPE"};
+
+} // namespace
+
+// A result entered headless goes through the control's checks: winners at most 100 only by
+// time, losers never above the winners, a game of the schedule; a stored one is priced,
+// written with its tantos, and the standings printed. "standings" prints them and writes
+// nothing.
+TEST_F(AdminResults, ResultsEnteredHeadless)
+{
+    ASSERT_NO_FATAL_FAILURE(generate("ANA,BETO,CARL,DORA"));
+    const auto games = tableRows("Juegos", kResultFields);
+    ASSERT_EQ(games.size(), 3u);
+
+    auto r = result({"1", "120", "50"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string g1 = games[0].substr(0, games[0].find("|0|F|"));
+    std::string pairs = g1;
+    std::replace(pairs.begin(), pairs.end(), '|', '/');
+    EXPECT_EQ(firstLine(r.out),
+              "Juego 1: " + pairs.substr(0, pairs.find('/', pairs.find('/') + 1)) + " 120 a "
+                  + pairs.substr(pairs.find('/', pairs.find('/') + 1) + 1) + " 50, 2 puntos");
+    EXPECT_NE(r.out.find("4 participantes, 1 de 3 juegos jugados"), std::string::npos) << r.out;
+    EXPECT_EQ(tableRows("Juegos", kResultFields)[0], g1 + "|2|F|20|25");
+
+    struct Refusal
+    {
+        std::vector<std::string> args;
+        const char *complaint;
+    };
+    const Refusal refusals[] = {
+        {{"2", "90", "44"},
+         "ERROR: La pareja ganadora debe tener mas de 100 tantos para dar por terminado el juego, "
+         "a menos que el tiempo se haya agotado (--time).\n"},
+        {{"2", "120", "130"},
+         "ERROR: Los tantos que los perdedores ganaron no pueden ser mas que los de los "
+         "ganadores.\n"},
+        {{"4", "120", "50"}, "ERROR: El torneo No. 1 tiene los juegos del 1 al 3.\n"},
+    };
+    const auto before = folderSnapshot(m_club.path());
+    for (const Refusal &k : refusals) {
+        r = result(k.args);
+        EXPECT_EQ(r.exitCode, 1) << k.complaint;
+        EXPECT_EQ(r.err, k.complaint);
+        EXPECT_TRUE(folderSnapshot(m_club.path()) == before) << k.complaint;
+    }
+
+    // By time, the second pair the winner, a Justina: a Doble doubled.
+    r = result({"2", "90", "44", "--time", "--swap", "--justina"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string &g2 = games[1];
+    const auto seat = [&g2](int i) {
+        std::size_t from = 0;
+        for (int k = 0; k < i; ++k)
+            from = g2.find('|', from) + 1;
+        return g2.substr(from, g2.find('|', from) - from);
+    };
+    EXPECT_EQ(tableRows("Juegos", kResultFields)[1],
+              seat(2) + "|" + seat(3) + "|" + seat(0) + "|" + seat(1) + "|2|T|40|50");
+    EXPECT_NE(r.out.find(", 2 puntos, Justina\n"), std::string::npos) << r.out;
+    auto file = tournament::readTournamentFile(3);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->tantos, (std::vector<tournament::GameTantos>{{120, 50}, {90, 44}, {0, 0}}));
+
+    const auto stored = folderSnapshot(m_club.path());
+    const auto s = run({"standings", m_club.path().string()});
+    ASSERT_EQ(s.exitCode, 0) << s.err;
+    EXPECT_EQ(firstLine(s.out),
+              "Torneo No. 0001 del 15/03/2024: 4 participantes, 2 de 3 juegos "
+              "jugados");
+    EXPECT_NE(s.out.find("Impuestos por juegos 30\n"), std::string::npos) << s.out;
+    EXPECT_EQ(s.out.substr(s.out.find('\n') + 1),
+              r.out.substr(r.out.find('\n', r.out.find('\n') + 1) + 1));
+    EXPECT_TRUE(folderSnapshot(m_club.path()) == stored);
+}
+
+TEST_F(AdminResults, NoTournamentAndMisuse)
+{
+    auto r = run({"standings", m_club.path().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "ERROR: No hay ningun torneo abierto.\n");
+    r = result({"1", "120", "50"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "ERROR: No hay ningun torneo abierto.\n");
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{"tournament-result", m_club.path().string(), "1", "120"},
+          std::vector<std::string>{"tournament-result", m_club.path().string(), "1", "x", "5"},
+          std::vector<std::string>{
+              "tournament-result", m_club.path().string(), "1", "120", "5", "--late"},
+          std::vector<std::string>{"standings"}}) {
+        r = run(bad);
+        EXPECT_EQ(r.exitCode, 2) << bad.back();
+        EXPECT_NE(r.err.find("(see --help)"), std::string::npos) << r.err;
+    }
+    r = run({"standings", (m_club.path() / "nowhere").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    const auto help = run({"--help"});
+    EXPECT_NE(help.out.find("tournament-result DIR GAME TANTOS_W TANTOS_L"), std::string::npos);
+    EXPECT_NE(help.out.find("standings DIR"), std::string::npos);
+}
+
+// Copies of the program entering results at once, each its own process and game, lose none:
+// every game ends with its result and its tantos, the club has one row of each tax, the
+// indexes are sound. A copy watching the tournament all along shows it at its next refresh.
+TEST_F(AdminResults, CopiesEnteringResultsAtOnceLoseNone)
+{
+    ASSERT_NO_FATAL_FAILURE(generate("ANA,BETO,CARL,DORA,EDUA,FELI,GABY,HUGO", "2"));
+    auto watcher = tournament::Control::open("0001", true);
+    ASSERT_TRUE(watcher) << watcher.status().toString();
+    const int games = 28;
+    std::vector<ProcessResult> results(games);
+    std::vector<std::thread> copies;
+    for (int g = 0; g < games; ++g)
+        copies.emplace_back([&, g] {
+            results[std::size_t(g)]
+                = result({std::to_string(g + 1), std::to_string(101 + g), std::to_string(g)});
+        });
+    for (std::thread &t : copies)
+        t.join();
+    for (int g = 0; g < games; ++g)
+        EXPECT_EQ(results[std::size_t(g)].exitCode, 0) << g + 1 << results[std::size_t(g)].err;
+
+    const auto rows = tableRows("Juegos", {"JSDT", "IMGA", "IMPE"});
+    ASSERT_EQ(rows.size(), std::size_t(games));
+    int tax = 0;
+    for (int g = 0; g < games; ++g) {
+        const int points = tournament::pointsFromTantos(101 + g, g);
+        const int winner[] = {10, 20, 30}, loser[] = {15, 25, 45};
+        EXPECT_EQ(rows[std::size_t(g)],
+                  std::to_string(points) + "|" + std::to_string(winner[points - 1]) + "|"
+                      + std::to_string(loser[points - 1]))
+            << g + 1;
+        tax += 2 * (loser[points - 1] - winner[points - 1]);
+    }
+    auto file = tournament::readTournamentFile(games);
+    ASSERT_TRUE(file);
+    for (int g = 0; g < games; ++g)
+        EXPECT_EQ(file->tantos[std::size_t(g)], (tournament::GameTantos{101 + g, g})) << g + 1;
+    EXPECT_EQ(tableRows("CtasClub", {"CONC", "INGR"}),
+              (std::vector<std::string>{"Impuestos|" + std::to_string(tax), "ImpuestosTorneo|0"}));
+    const auto verified = run({"verify", m_club.path().string()});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out;
+
+    EXPECT_EQ((*watcher)->tally().stakesTax, 0);
+    auto changed = (*watcher)->refresh();
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(*changed);
+    EXPECT_EQ((*watcher)->tally().stakesTax, tax);
+    int played = 0;
+    for (const auto &r : (*watcher)->DATPAR())
+        played += r.played;
+    EXPECT_EQ(played, 4 * games);
 }

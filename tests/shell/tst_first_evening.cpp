@@ -10,6 +10,7 @@
 #include "shell/Modules.h"
 #include "shell/Startup.h"
 #include "store/TableAccess.h"
+#include "support/IndependentReader.h"
 #include "support/Keyboard.h"
 #include "support/ModalDialogs.h"
 #include "support/Process.h"
@@ -67,16 +68,6 @@ void startSession(const std::filesystem::path &dir, const core::Date &today)
 {
     core::Session::instance().start(dir.string(), today, std::nullopt);
     shell::CLTEDAT();
-}
-
-// A table as the independent reader prints it: "recno mark field|field|...".
-QStringList readTable(const std::filesystem::path &dir, const char *file)
-{
-    const std::string path = store::findFile(dir.string() + "/", file);
-    const auto r = runProcess({"/usr/bin/python3", ZARVENDO_READER, "dbfread", path});
-    if (r.exitCode != 0)
-        return {QString::fromStdString("reader failed: " + r.err)};
-    return QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
 }
 
 } // namespace

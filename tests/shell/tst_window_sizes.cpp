@@ -14,6 +14,8 @@
 #include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
 #include "support/TempDir.h"
+#include "tournament/Definition.h"
+#include "tournament/dialogs/TournamentDialogs.h"
 #include "ui/Dialog.h"
 
 #include <QPushButton>
@@ -173,6 +175,41 @@ private slots:
                 press(Qt::Key_Escape);
             });
             shell::DEF_PVAR("NCLUB");
+            // A tournament of the four a week later: its control window and its two account
+            // dialogs.
+            {
+                auto def = tournament::Definition::open(kDay.addDays(7));
+                QVERIFY(def);
+                const auto &catalog = (*def)->CATJUG();
+                QVERIFY(catalog.size() >= 4);
+                (*def)->startRegistration(4);
+                for (int row = 0; row < 4; ++row) {
+                    double performance = 0;
+                    const int choice = int(catalog.size()) - 4 + row;
+                    QVERIFY((*def)->TORL_CPV(choice, row, performance));
+                    (*def)->choose(row, choice, performance);
+                }
+                QVERIFY((*def)->TORL_GJ(1, 3));
+            }
+            script
+                .then([&](QWidget *w) {
+                    record(w);
+                    click(w, 71); // "Agregar": the club row dialog
+                    QVERIFY(reactivate(w));
+                    QVERIFY(reach(qobject_cast<ui::Dialog *>(w)->control(90)));
+                    press(Qt::Key_Return); // a participant's account
+                    QVERIFY(reactivate(w));
+                    click(w, 240);
+                })
+                .then([&](QWidget *w) {
+                    record(w);
+                    click(w, 161);
+                })
+                .then([&](QWidget *w) {
+                    record(w);
+                    click(w, 151);
+                });
+            tournament::TORNEOLS("0001");
             QVERIFY(script.done());
         } // no window is expected from here on
         // The rebuild's progress, which closes itself once its work is done.
@@ -202,6 +239,9 @@ private slots:
                               "LISTA DE JUGADORES",
                               "Aviso",
                               "Definir tu nombre o el de tu club",
+                              "Captura de juegos del torneo",
+                              "Cuentas de la reunion",
+                              "Cuentas del participante",
                               "Restaurando..."}));
         const QRect room = home->availableGeometry();
         for (const Seen &s : seen) {

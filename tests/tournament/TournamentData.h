@@ -4,8 +4,11 @@
 // places written straight into the tables, and the tables and the folder read back plainly.
 
 #include "core/Date.h"
+#include "core/Session.h"
 #include "meeting/Stakes.h"
+#include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "tournament/Definition.h"
 
 #include <array>
 #include <filesystem>
@@ -17,6 +20,18 @@
 #include <vector>
 
 namespace testsupport {
+
+// A blank installation in `dir` made the session's, on `today`, with the stakes 10/15,
+// 20/25, 30/45 and no tournament defined yet in this run; false when a step fails.
+inline bool startClub(const std::filesystem::path &dir, const core::Date &today)
+{
+    if (!store::createBlankInstallation(dir.string(), {}))
+        return false;
+    core::Session::instance().setInstallationFolder(dir.string());
+    core::Session::instance().FHOY = today;
+    tournament::definitionMemory() = {};
+    return bool(meeting::saveStakes(meeting::Stakes{{10, 20, 30}, {15, 25, 45}}));
+}
 
 // Appends a row to `table` and fills it under its lock; false when any step fails.
 inline bool appendRow(const std::string &table, const std::function<bool(store::Table &)> &fill)

@@ -115,11 +115,7 @@ protected:
 
     static void makeClub(const TempDir &dir)
     {
-        ASSERT_TRUE(store::createBlankInstallation(dir.path().string(), {}));
-        core::Session::instance().setInstallationFolder(dir.path().string());
-        core::Session::instance().FHOY = kToday;
-        tournament::definitionMemory() = {};
-        ASSERT_TRUE(meeting::saveStakes(meeting::Stakes{{10, 20, 30}, {15, 25, 45}}));
+        ASSERT_TRUE(startClub(dir.path(), kToday));
         for (const Player &p : kPlayers)
             ASSERT_TRUE(addPlayer(
                 p.initials, p.name, p.rating, std::string(p.initials) == "PEPE" ? "5" : "|"));

@@ -145,11 +145,7 @@ private slots:
     void init()
     {
         m_dir = new TempDir;
-        QVERIFY(store::createBlankInstallation(m_dir->path().string(), {}));
-        core::Session::instance().setInstallationFolder(m_dir->path().string());
-        core::Session::instance().FHOY = kToday;
-        tournament::definitionMemory() = {};
-        QVERIFY(meeting::saveStakes(meeting::Stakes{{10, 20, 30}, {15, 25, 45}}));
+        QVERIFY(startClub(m_dir->path(), kToday));
         QVERIFY(addPlayer("ANA", "Ana Lopez", 520));
         QVERIFY(addPlayer("BETO", "Beto Diaz", 480));
         QVERIFY(addPlayer("CARL", "Carlos Ruiz", 500));
@@ -183,10 +179,7 @@ private slots:
                     "hacerlo?",
                     true)
             .expect("ERROR", "El porcentaje de la compra debe estar entre 0 y 100")
-            .expect("YN", "Todo esta listo para generar el torneo, procedo a hacerlo?", true)
-            .expect("IN",
-                    "El torneo No. 1 esta abierto y sus juegos ya estan programados.\r\nLa "
-                    "captura de sus resultados aun no forma parte de esta version del sistema.");
+            .expect("YN", "Todo esta listo para generar el torneo, procedo a hacerlo?", true);
 
         WindowSteps steps;
         // A participant chosen in the edit dialog by the first letter of his initials.
@@ -358,6 +351,13 @@ private slots:
             QCOMPARE(focused(), ctl(w, 240));
             key(Qt::Key_Return);
         });
+        // The tournament generated, its control opens on its games.
+        steps.then("Captura de juegos del torneo", [](QWidget *w) {
+            QCOMPARE(focused(), ctl(w, 60));
+            QCOMPARE(ctl<ui::Browse>(w, 60)->model()->rowCount(), 3);
+            QCOMPARE(ctl<ui::Browse>(w, 90)->model()->rowCount(), 4);
+            click(w, 240);
+        });
         steps.start();
         tournament::TORNEOL();
         QVERIFY(steps.done());
@@ -406,16 +406,16 @@ private slots:
                         entry = a;
         QVERIFY(entry && entry->isEnabled());
 
-        const std::string open = "El torneo No. 3 esta abierto y sus juegos ya estan "
-                                 "programados.\r\nLa captura de sus resultados aun no forma parte "
-                                 "de esta version del sistema.";
+        // The file names a tournament the tables do not have: its control says so.
+        const std::string missing
+            = "El archivo \"Torneo.INI\" nombra el torneo No. 3, que no esta registrado";
         ScriptedMessages messages;
         messages
             .expect("IN",
                     "Aun no se ha cerrado el ultimo torneo.\r\nDebes hacerlo antes de iniciar uno "
                     "nuevo.")
-            .expect("IN", open)
-            .expect("IN", open);
+            .expect("ERROR", missing)
+            .expect("ERROR", missing);
         button->trigger();
         entry->trigger();
         QVERIFY(messages.done());

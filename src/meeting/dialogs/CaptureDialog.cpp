@@ -6,6 +6,7 @@
 #include "ui/BrowseModels.h"
 #include "ui/Colors.h"
 #include "ui/Dialog.h"
+#include "ui/DialogParts.h"
 #include "ui/EditField.h"
 #include "ui/Sound.h"
 
@@ -28,32 +29,17 @@ namespace meeting {
 
 namespace {
 
-constexpr char kHelp[] = "Actu_CEJ";
-constexpr char kAmount[] = "#,###";
+using ui::qs;
+using ui::rounded;
+using ui::sessionEnded;
 
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
-// The session ended under the window (the fatal path of LOCKR): nothing more is written
-// or reported.
-bool sessionEnded()
-{
-    return !core::Session::instance().FINORM;
-}
-
-// Domain failures are the program's own faults: shown, and the window goes on.
 void report(const core::Status &st)
 {
-    if (!st && !sessionEnded())
-        core::ERRSIS(st.toString());
+    ui::reportFailure(st);
 }
 
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
+constexpr char kHelp[] = "Actu_CEJ";
+constexpr char kAmount[] = "#,###";
 
 // An initials field shows `value` unless it already holds it (every new value costs the
 // field a new validator).
@@ -70,106 +56,17 @@ void showNumber(ui::EditField *field, double value, const QString &picture)
         field->setNumberValue(value, picture);
 }
 
-void setTextColour(QWidget *w, const QColor &text)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Text, text);
-    w->setPalette(p);
-}
-
-// A read-only figure: sunken, right-aligned, optionally on its own background.
-void styleFigure(QLabel *label, const QColor &text = {}, const QColor &background = {})
-{
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setMargin(2);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QPalette p = label->palette();
-    if (text.isValid())
-        p.setColor(QPalette::WindowText, text);
-    if (background.isValid()) {
-        p.setColor(QPalette::Window, background);
-        label->setAutoFillBackground(true);
-    }
-    label->setPalette(p);
-}
-
-// A display of a text (names, initials, dates): sunken, left-aligned.
-void styleDisplay(QLabel *label)
-{
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setMargin(2);
-    label->setTextFormat(Qt::PlainText);
-    label->setSizePolicy(label->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-}
-
-QString figure(double value, const char *picture)
-{
-    return ui::formatCell(value, picture).trimmed();
-}
-
-// ---- list columns --------------------------------------------------------------------
-
-using Colour = std::function<QColor(const QVariant &, int)>;
-
-// The cell `get` picks from row `row`; nothing on the blank row an empty list shows.
-template<class Row, class Get>
-std::function<QVariant(int)> cellOf(const std::vector<Row> &rows, Get get)
-{
-    return [rows = &rows, get](int row) -> QVariant {
-        if (row < 0 || std::size_t(row) >= rows->size())
-            return {};
-        return get((*rows)[std::size_t(row)]);
-    };
-}
-
-// An empty list still shows one blank row, so that its browse has something to stand on.
-template<class Row>
-std::function<int()> shownCount(const std::vector<Row> &rows)
-{
-    return [rows = &rows] { return std::max(1, int(rows->size())); };
-}
-
-template<class Row>
-bool isRow(const std::vector<Row> &rows, int row)
-{
-    return row >= 0 && std::size_t(row) < rows.size();
-}
-
-Colour textColour(const QColor &colour)
-{
-    return [colour](const QVariant &v, int) { return v.isValid() ? colour : QColor(); };
-}
-
-Colour textBySign()
-{
-    return [](const QVariant &v, int) {
-        return v.isValid() ? ui::signedText(v.toDouble()) : QColor();
-    };
-}
-
-// White on dark green, yellow on dark red when the row's `figure` is negative.
-template<class Row, class Figure>
-std::pair<Colour, Colour> cellBySign(const std::vector<Row> &rows, Figure figure)
-{
-    const auto colours = [rows = &rows, figure](int row) -> ui::CellColors {
-        if (!isRow(*rows, row))
-            return {};
-        return ui::signedColors(double(figure((*rows)[std::size_t(row)])));
-    };
-    return {[colours](const QVariant &, int row) { return colours(row).text; },
-            [colours](const QVariant &, int row) { return colours(row).background; }};
-}
-
-// Pixels for a column: its heading or a sample of its widest content, whichever is wider.
-int widthFor(const QWidget *w, const QString &heading, const QString &sample)
-{
-    const QFontMetrics fm = w->fontMetrics();
-    return std::max(fm.horizontalAdvance(heading), fm.horizontalAdvance(sample)) + 14;
-}
+using ui::cellBySign;
+using ui::cellOf;
+using ui::figure;
+using ui::isRow;
+using ui::setTextColour;
+using ui::shownCount;
+using ui::styleDisplay;
+using ui::styleFigure;
+using ui::textBySign;
+using ui::textColour;
+using Colour = ui::CellColour;
 
 // The columns a game shows in the games list and in a participant's account.
 template<class Row, class Game>
@@ -179,13 +76,13 @@ gameColumns(const QWidget *w, const std::vector<Row> &rows, Game game, Qt::Align
     const auto player = [&](int i, const char *heading, const QColor &colour) {
         return ui::BrowseColumn{
             .heading = heading,
-            .width = widthFor(w, heading, "WWWW"),
+            .width = ui::columnWidth(w, heading, "WWWW"),
             .value = cellOf(rows, [game, i](const Row &r) { return qs(game(r).players[i]); }),
             .foreground = textColour(colour)};
     };
     return {
         {.heading = "NJ",
-         .width = widthFor(w, "NJ", "9999"),
+         .width = ui::columnWidth(w, "NJ", "9999"),
          .alignment = Qt::AlignRight,
          .value = cellOf(rows, [game](const Row &r) { return game(r).number; })},
         player(0, "Gan1", ui::kDarkGreen),
@@ -193,11 +90,11 @@ gameColumns(const QWidget *w, const std::vector<Row> &rows, Game game, Qt::Align
         player(2, "Per1", ui::kDarkRed),
         player(3, "Per2", ui::kDarkRed),
         {.heading = "Pts",
-         .width = widthFor(w, "Pts", "9"),
+         .width = ui::columnWidth(w, "Pts", "9"),
          .alignment = points,
          .value = cellOf(rows, [game](const Row &r) { return game(r).points; })},
         {.heading = "Just",
-         .width = widthFor(w, "Just", "Si"),
+         .width = ui::columnWidth(w, "Just", "Si"),
          .value
          = cellOf(rows, [game](const Row &r) { return QString(game(r).justina ? "Si" : "  "); })},
     };
@@ -508,13 +405,13 @@ QWidget *CaptureWindow::buildParticipants()
     const auto &rows = m_capture.participants();
     auto *model = list->showRows({
         {.heading = "CC",
-         .width = widthFor(list, "CC", "W"),
+         .width = ui::columnWidth(list, "CC", "W"),
          .value = cellOf(rows, [](const Participant &p) { return qs(p.quickKey); })},
         {.heading = "Inic",
-         .width = widthFor(list, "Inic", "WWWW"),
+         .width = ui::columnWidth(list, "Inic", "WWWW"),
          .value = cellOf(rows, [](const Participant &p) { return qs(p.initials); })},
         {.heading = "Nombre",
-         .width = widthFor(list, "Nombre", "Nombre de jugador"),
+         .width = ui::columnWidth(list, "Nombre", "Nombre de jugador"),
          .value = cellOf(rows, [](const Participant &p) { return qs(p.name); })},
     });
     model->setRowCount(shownCount(rows));
@@ -613,7 +510,7 @@ QWidget *CaptureWindow::buildAccounts()
                             Colour background = {}) {
         return ui::BrowseColumn{
             .heading = heading,
-            .width = widthFor(list, heading, ui::formatCell(-1.0, picture)),
+            .width = ui::columnWidth(list, heading, ui::formatCell(-1.0, picture)),
             .picture = picture,
             .alignment = Qt::AlignRight,
             .value = cellOf(rows, [get](const AccountRow &r) { return QVariant(get(r)); }),
@@ -629,7 +526,7 @@ QWidget *CaptureWindow::buildAccounts()
     std::vector<ui::BrowseColumn> columns = {
         number("", "", [](const AccountRow &r) { return r.otherRecno; }),
         {.heading = "Jug",
-         .width = widthFor(list, "Jug", "WWWW"),
+         .width = ui::columnWidth(list, "Jug", "WWWW"),
          .value = cellOf(rows, [](const AccountRow &r) { return qs(r.initials); }),
          .foreground = balanceText,
          .background = balanceBack},
@@ -695,7 +592,7 @@ QWidget *CaptureWindow::buildClubRows()
     const auto amount = [&](const char *heading, const char *picture, auto get, Colour colour) {
         return ui::BrowseColumn{
             .heading = heading,
-            .width = widthFor(list, heading, ui::formatCell(-1.0, picture)),
+            .width = ui::columnWidth(list, heading, ui::formatCell(-1.0, picture)),
             .picture = picture,
             .alignment = Qt::AlignRight,
             .value = cellOf(rows, [get](const ClubListRow &r) { return QVariant(get(r)); }),
@@ -703,13 +600,13 @@ QWidget *CaptureWindow::buildClubRows()
     };
     auto *model = list->showRows({
         {.heading = "Fecha",
-         .width = widthFor(list, "Fecha", "00/00/0000"),
+         .width = ui::columnWidth(list, "Fecha", "00/00/0000"),
          .value = cellOf(rows, [](const ClubListRow &r) { return QVariant::fromValue(r.date); })},
         {.heading = "Concepto",
-         .width = widthFor(list, "Concepto", "WWWWWWWWWWWWWWW"),
+         .width = ui::columnWidth(list, "Concepto", "WWWWWWWWWWWWWWW"),
          .value = cellOf(rows, [](const ClubListRow &r) { return qs(r.description); })},
         {.heading = "Cve",
-         .width = widthFor(list, "Cve", "WWW"),
+         .width = ui::columnWidth(list, "Cve", "WWW"),
          .value = cellOf(rows, [](const ClubListRow &r) { return qs(r.conceptKey); })},
         amount("Cant", "##.##", [](const ClubListRow &r) { return r.quantity; }, {}),
         amount(
@@ -811,7 +708,7 @@ void CAPJUECXP(Capture &capture, int row)
         list, lines, [](const Line &l) -> const GameRow & { return l.game; }, Qt::AlignRight);
     const auto [impoText, impoBack] = cellBySign(lines, [](const Line &l) { return l.amount; });
     columns.push_back({.heading = "Impo",
-                       .width = widthFor(list, "Impo", "-99,999"),
+                       .width = ui::columnWidth(list, "Impo", "-99,999"),
                        .picture = "##,###",
                        .alignment = Qt::AlignRight,
                        .value = cellOf(lines, [](const Line &l) { return l.amount; }),
@@ -897,16 +794,24 @@ void CAPJUECXS(Capture &capture, int row)
     if (!capture.clubRowProblem(row, true).empty())
         return;
     const ClubListRow draft = capture.clubRowDraft(row);
-    const auto &concepts = capture.concepts();
-    if (concepts.empty() && row < 0) {
+    if (capture.concepts().empty() && row < 0) {
         core::ERROR("Antes de agregar renglones a las cuentas de la reunion defina al menos un "
                     "concepto en el catalogo de conceptos",
                     "Actu_CEJ_CCD");
         report(capture.finishClubRow(row, false, draft)); // the tax row all the same
         return;
     }
+    const auto answer = clubRowDialog(draft, capture.concepts(), row < 0, "Actu_CEJ_CCD");
+    if (answer)
+        report(capture.finishClubRow(row, answer->accepted, answer->values));
+}
 
-    ui::Dialog dlg("Cuentas de la reunion", "Actu_CEJ_CCD");
+std::optional<ClubRowAnswer> clubRowDialog(const ClubListRow &draft,
+                                           const std::vector<Concept> &concepts,
+                                           bool adding,
+                                           const std::string &help)
+{
+    ui::Dialog dlg("Cuentas de la reunion", qs(help));
     auto *date = dlg.addLabel(1, qs(draft.date.display()));
     styleDisplay(date);
     auto *description = dlg.addEdit(2, "Teclea la descripcion del concepto");
@@ -917,7 +822,7 @@ void CAPJUECXS(Capture &capture, int row)
     for (const Concept &c : concepts)
         conceptBox->addItem(qs(c.description).trimmed(), qs(c.key));
     const int preselected = conceptBox->findData(qs(draft.conceptKey));
-    conceptBox->setCurrentIndex(preselected >= 0 ? preselected : (row < 0 ? 0 : -1));
+    conceptBox->setCurrentIndex(preselected >= 0 ? preselected : (adding ? 0 : -1));
     auto *quantity = dlg.addEdit(4, "Da la cantidad");
     quantity->setNumberValue(draft.quantity, "##.##");
     auto *income = dlg.addEdit(5, "Importe de ingresos");
@@ -929,13 +834,13 @@ void CAPJUECXS(Capture &capture, int row)
     // A row brought in with a concept the catalog lacks takes one from the list before it
     // is stored, however the dialog is closed.
     const auto conceptChosen = [&] {
-        ClubListRow chosen = draft;
-        if (conceptBox->currentIndex() >= 0)
-            chosen.conceptKey = conceptBox->currentData().toString().toStdString();
-        const std::string problem = capture.conceptProblem(chosen);
+        const std::string key = conceptBox->currentIndex() >= 0
+                                    ? conceptBox->currentData().toString().toStdString()
+                                    : draft.conceptKey;
+        const std::string problem = conceptProblem(concepts, key);
         if (problem.empty())
             return true;
-        core::ERROR(problem, "Actu_CEJ_CCD");
+        core::ERROR(problem, help);
         conceptBox->setFocus();
         return false;
     };
@@ -972,17 +877,18 @@ void CAPJUECXS(Capture &capture, int row)
     // Closing any other way than the cancel button keeps what is typed.
     const bool accepted = dlg.run();
     if (sessionEnded())
-        return;
+        return std::nullopt;
     for (ui::EditField *f : {description, quantity, income, expense})
         f->commit();
-    ClubListRow values = draft;
+    ClubRowAnswer answer{accepted, draft};
+    ClubListRow &values = answer.values;
     values.description = description->textValue().trimmed().toStdString();
     if (conceptBox->currentIndex() >= 0)
         values.conceptKey = conceptBox->currentData().toString().toStdString();
     values.quantity = quantity->numberValue();
     values.income = rounded(income->numberValue());
     values.expense = rounded(expense->numberValue());
-    report(capture.finishClubRow(row, accepted, values));
+    return answer;
 }
 
 } // namespace meeting

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Date.h"
+#include "meeting/Accounts.h"
 #include "meeting/Selection.h"
 
 #include <cstdint>
@@ -34,6 +35,21 @@ std::uint32_t CAPJUEGOS(std::optional<core::Date> date = {});
 void CAPJUECXP(Capture &capture, int row);
 // The club row dialog `CTA_SES` for row `row` of capture.clubRows(), -1 to add a row.
 void CAPJUECXS(Capture &capture, int row);
+
+// What the club row dialog was left with: the values as typed, and whether they were
+// accepted (the dialog closed otherwise than by its cancel button).
+struct ClubRowAnswer
+{
+    bool accepted = false;
+    ClubListRow values;
+};
+// The club row dialog `CTA_SES` ("Cuentas de la reunion") over `draft`, offering `concepts`
+// (a row being added starts on the first one); F1 opens `help`. Nothing is stored here.
+// nullopt when the session ended under it.
+std::optional<ClubRowAnswer> clubRowDialog(const ClubListRow &draft,
+                                           const std::vector<Concept> &concepts,
+                                           bool adding,
+                                           const std::string &help);
 
 // Lets the user pick players, the recently active ones marked; the marked rows in list order.
 std::vector<SelectionRow> PD_SELJUG(const std::string &helpTopic = {});

@@ -8,6 +8,7 @@
 #include "ui/Browse.h"
 #include "ui/Colors.h"
 #include "ui/Dialog.h"
+#include "ui/DialogParts.h"
 #include "ui/EditField.h"
 #include "ui/Picture.h"
 
@@ -26,25 +27,10 @@ namespace tournament {
 
 namespace {
 
+using ui::qs;
+using ui::rounded;
+
 constexpr char kHelp[] = "Torn_Lar_De";
-
-QString qs(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
-int rounded(double value)
-{
-    return int(std::lround(value));
-}
-
-// Pixels for a column: the width of the list it comes from, or more when its heading or
-// its widest content needs it.
-int widthFor(const QWidget *w, int width, const QString &heading, const QString &sample)
-{
-    const QFontMetrics fm = w->fontMetrics();
-    return std::max({width, fm.horizontalAdvance(heading) + 14, fm.horizontalAdvance(sample) + 14});
-}
 
 // Performance: dark red below 500, dark green otherwise.
 QColor performanceColour(const QVariant &value, int)
@@ -54,49 +40,29 @@ QColor performanceColour(const QVariant &value, int)
     return value.toDouble() < 500 ? ui::kDarkRed : ui::kDarkGreen;
 }
 
-// A read-only figure of a dialog: sunken, as the fields around it.
-void styleDisplay(QLabel *label, Qt::Alignment alignment = Qt::AlignLeft)
-{
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setMargin(2);
-}
-
-// A cell of the participants' list: what `get` takes from the row, nothing past its end.
-template<class Get>
-std::function<QVariant(int)> participantCell(const std::vector<Participant> &rows, Get get)
-{
-    return [&rows, get](int row) -> QVariant {
-        if (row < 0 || std::size_t(row) >= rows.size())
-            return {};
-        return get(rows[std::size_t(row)]);
-    };
-}
-
 // The columns both lists show: initials, name and performance.
 std::vector<ui::BrowseColumn>
 participantColumns(QWidget *w, const std::vector<Participant> &rows, int nameWidth)
 {
     return {
         {.heading = "Iniciales",
-         .width = widthFor(w, 50, "Iniciales", "WWWW"),
+         .width = ui::columnWidth(w, "Iniciales", "WWWW", 50),
          .tooltip = "Iniciales del participante",
-         .value = participantCell(rows, [](const Participant &p) { return qs(p.initials); })},
+         .value = ui::cellOf(rows, [](const Participant &p) { return qs(p.initials); })},
         {.heading = "Nombre del participante",
-         .width = widthFor(w, nameWidth, "Nombre del participante", QString(26, 'n')),
+         .width = ui::columnWidth(w, "Nombre del participante", QString(26, 'n'), nameWidth),
          .tooltip = "Nombre del participante",
-         .value = participantCell(rows, [](const Participant &p) { return qs(p.name).trimmed(); })},
+         .value = ui::cellOf(rows, [](const Participant &p) { return qs(p.name).trimmed(); })},
         {.heading = "Desempeño para este torneo",
-         .width = widthFor(w, 150, "Desempeño para este torneo", "9999.999"),
+         .width = ui::columnWidth(w, "Desempeño para este torneo", "9999.999", 150),
          .picture = "####.###",
          .alignment = Qt::AlignRight,
          .tooltip = "Desempeño para este torneo",
          // A row nobody took yet has no performance to show.
-         .value = participantCell(rows,
-                                  [](const Participant &p) {
-                                      return p.registered() ? QVariant(p.performance) : QVariant();
-                                  }),
+         .value = ui::cellOf(rows,
+                             [](const Participant &p) {
+                                 return p.registered() ? QVariant(p.performance) : QVariant();
+                             }),
          .foreground = performanceColour},
     };
 }
@@ -244,11 +210,11 @@ std::string registrationList(Definition &def)
         columns.insert(
             columns.begin(),
             {.heading = "No",
-             .width = widthFor(w, 30, "No", "99"),
+             .width = ui::columnWidth(w, "No", "99", 30),
              .picture = "##",
              .alignment = Qt::AlignRight,
              .tooltip = "Orden en que se dan de alta en el torneo",
-             .value = participantCell(rows, [](const Participant &p) { return p.registration; })});
+             .value = ui::cellOf(rows, [](const Participant &p) { return p.registration; })});
         return columns;
     };
     return runList(
@@ -285,8 +251,9 @@ void TORL_CP(Definition &def, int row)
                    ? ui::Picture("#,###.##").formatNumber(performance).trimmed()
                    : QString();
     });
-    styleDisplay(name);
-    styleDisplay(shown, Qt::AlignRight);
+    ui::styleDisplay(name);
+    ui::styleDisplay(shown);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QString(30, 'n')));
     QObject::connect(choice, &QComboBox::currentIndexChanged, &dlg, [&dlg] { dlg.refresh(); });
 
@@ -341,22 +308,22 @@ std::string auctionList(Definition &def)
         std::vector<ui::BrowseColumn> columns = participantColumns(w, rows, 170);
         columns.push_back(
             {.heading = "ImporteDeCompra",
-             .width = widthFor(w, 100, "ImporteDeCompra", "99,999"),
+             .width = ui::columnWidth(w, "ImporteDeCompra", "99,999", 100),
              .picture = "##,###",
              .alignment = Qt::AlignRight,
              .tooltip = "Importe en el que fue subastado este participante",
-             .value = participantCell(rows, [](const Participant &p) { return p.price; })});
+             .value = ui::cellOf(rows, [](const Participant &p) { return p.price; })});
         columns.push_back(
             {.heading = "Comprador",
-             .width = widthFor(w, 60, "Comprador", "WWWW"),
+             .width = ui::columnWidth(w, "Comprador", "WWWW", 60),
              .tooltip = "Iniciales del comprador de este participante",
-             .value = participantCell(rows, [](const Participant &p) { return qs(p.buyer); })});
+             .value = ui::cellOf(rows, [](const Participant &p) { return qs(p.buyer); })});
         columns.push_back(
             {.heading = "%AdquiridoPorElComprador",
-             .width = widthFor(w, 140, "%AdquiridoPorElComprador", "100%"),
+             .width = ui::columnWidth(w, "%AdquiridoPorElComprador", "100%", 140),
              .alignment = Qt::AlignRight,
              .tooltip = "Procentaje que el comprador adquiere de este participante en la subasta",
-             .value = participantCell(rows, [](const Participant &p) {
+             .value = ui::cellOf(rows, [](const Participant &p) {
                  return QString("%1%").arg(p.buyerPercent, 3);
              })});
         return columns;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tournament {
 
+class Control;
 class Definition;
 
 // The long tournament's entry from the toolbar and the menu: the open tournament's control,
@@ -23,7 +25,30 @@ std::string auctionList(Definition &def);
 // The auction data of one participant (`JUG_SUB`).
 void TORL_PSUB(Definition &def, int row);
 
-// The control of the open tournament `number`.
+// The control of the open tournament `number` (`CAP_TOR`): its games captured, its stakes,
+// fee and prizes, the standings and every participant's money, the club rows of the date.
+// Another copy's changes show at the next refresh, every two seconds.
 void TORNEOLS(const std::string &number);
+
+// What the control window's top row calls in other modules: the closing of the tournament
+// (true when it was closed: the window ends), the printed game sheets of the tournament,
+// the countdown of the game timer, and the tournament's report (the window ends after it).
+// A button whose call is empty is shown disabled; the program wires each one in when its
+// module is part of it (shell::installModules()).
+struct ControlCalls
+{
+    std::function<bool(Control &)> TLS_CT;
+    std::function<void()> ESTADIMPHJS;
+    std::function<void()> TLS_CRO;
+    std::function<void(Control &)> TLS_IRT;
+};
+ControlCalls &controlCalls();
+
+// The club row dialog (`CTA_SES`) for row `row` of control.CUETOR(), -1 to add one; then the
+// recompute.
+void TLS_CXS(Control &control, int row);
+// A participant's account (`CTA_TORP`) for row `row` of control.DATPAR(); closing it stores
+// his other income and expense, then the recompute.
+void TLS_CXP(Control &control, int row);
 
 } // namespace tournament
