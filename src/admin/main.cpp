@@ -2,6 +2,7 @@
 
 #include "admin/Commands.h"
 #include "admin/Import.h"
+#include "admin/Installation.h"
 #include "admin/Reports.h"
 #include "admin/Sheets.h"
 #include "admin/Tournament.h"
@@ -63,6 +64,12 @@ const char kUsage[]
       "  report DIR summary --players A,B,... --pdf FILE\n"
       "                      the summary by player and pair of those players, as its\n"
       "                      print preview shows it, written to the PDF file\n"
+      "  backup DIR          copies every table, index and memo file of the installation\n"
+      "                      into DIR/Respaldos/AAAAMMDD-HHMMSS\n"
+      "  backups DIR         lists the backups of the installation, newest first\n"
+      "  restore DIR BACKUP  puts the installation back as it was in BACKUP (a name listed\n"
+      "                      by backups), after backing it up as it is now; refused while\n"
+      "                      another copy of the program has the tables open\n"
       "  help                this text\n";
 
 // A whole number given on the command line, or nullopt.
@@ -134,6 +141,17 @@ int main(int argc, char *argv[])
         if (args.size() != 3)
             return usage("export takes a folder and a table");
         return admin::exportCsv(args[1], args[2], std::cout, std::cerr);
+    }
+    if (command == "backup" || command == "backups") {
+        if (args.size() != 2)
+            return usage(command + " takes one folder");
+        return command == "backup" ? admin::backup(args[1], std::cout, std::cerr)
+                                   : admin::listBackups(args[1], std::cout, std::cerr);
+    }
+    if (command == "restore") {
+        if (args.size() != 3)
+            return usage("restore takes a folder and a backup");
+        return admin::restore(args[1], args[2], std::cout, std::cerr);
     }
     if (command == "rebuild") {
         if (args.size() != 2)

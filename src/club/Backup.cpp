@@ -356,18 +356,17 @@ std::vector<std::string> wholeInstallationFiles()
     return names;
 }
 
-Result<BackupInfo> backup(const std::vector<std::string> &files, const std::string &reason)
+namespace {
+
+// Copies `names` (the installation's spellings) into a new backup; the caller keeps other
+// copies from changing them meanwhile.
+Result<BackupInfo>
+takeBackup(const std::vector<std::string> &names, const std::string &reason, bool whole)
 {
     namespace fs = std::filesystem;
-    STORE_RETURN_IF_ERROR(finishInterruptedRestore());
     BackupInfo info;
     info.reason = reason;
-    info.whole = files.empty();
-    const std::vector<std::string> names = resolve(info.whole ? wholeInstallationFiles() : files);
-
-    HeldTables held;
-    held.holdWaiting(names);
-
+    info.whole = whole;
     std::string stamp;
     now(stamp, info.taken);
     info.name = stamp;
@@ -403,6 +402,18 @@ Result<BackupInfo> backup(const std::vector<std::string> &files, const std::stri
     return info;
 }
 
+} // namespace
+
+Result<BackupInfo> backup(const std::vector<std::string> &files, const std::string &reason)
+{
+    STORE_RETURN_IF_ERROR(finishInterruptedRestore());
+    const std::vector<std::string> names
+        = resolve(files.empty() ? wholeInstallationFiles() : files);
+    HeldTables held;
+    held.holdWaiting(names);
+    return takeBackup(names, reason, files.empty());
+}
+
 std::vector<BackupInfo> backups()
 {
     namespace fs = std::filesystem;
@@ -421,7 +432,7 @@ std::vector<BackupInfo> backups()
     return found;
 }
 
-Status restore(const std::string &name, const RestoreOptions &options)
+Status restore(const std::string &name, const RestoreOptions &options, BackupInfo *undo)
 {
     STORE_RETURN_IF_ERROR(finishInterruptedRestore());
     auto info = readList(backupsFolder() + name + "/", name);
@@ -450,12 +461,19 @@ Status restore(const std::string &name, const RestoreOptions &options)
             }
 
     if (!store::TODOSFUERA("V"))
-        return Status::busy("TodFuera");
+        return Status::busy(kWorkingAlone);
     HeldTables held;
     STORE_RETURN_IF_ERROR(held.holdNow(touched));
     store::TODOSFUERA("M");
 
     Status st = [&]() -> Status {
+        if (!options.undoReason.empty()) {
+            auto taken = takeBackup(resolve(wholeInstallationFiles()), options.undoReason, true);
+            if (!taken)
+                return taken.status();
+            if (undo)
+                *undo = *taken;
+        }
         for (const BackupFile &f : info->files)
             if (f.present)
                 STORE_RETURN_IF_ERROR(

@@ -26,6 +26,9 @@ namespace club {
 // Threading: the user-interface thread (it opens tables through the access layer).
 
 inline constexpr char kBackupsFolder[] = "Respaldos";
+// The message of the Busy status of a restore refused because another copy holds the marker
+// of working alone (TODOSFUERA has named the holder to the user already).
+inline constexpr char kWorkingAlone[] = "TodFuera";
 
 struct BackupFile
 {
@@ -66,13 +69,19 @@ struct RestoreOptions
 {
     // Each file put in place (or removed), as the restore goes: for a progress display.
     std::function<void(const std::string &file)> placed;
+    // When not empty, the installation as it is goes first to a whole backup noting this
+    // reason (once nothing else stands in the way), so that the restore can be undone.
+    std::string undoReason;
 };
 
 // Restores backup `name` (one of backups()). Refused with Busy, changing nothing, while
-// another copy of the program holds the marker of working alone or has one of the tables
-// open; Corruption when a file of the backup is missing or differs from what its list says.
+// another copy of the program holds the marker of working alone (message kWorkingAlone) or
+// has one of the tables open (message: its file); Corruption when a file of the backup is
+// missing or differs from what its list says. The backup asked for by
+// `options.undoReason` comes back in `undo`.
 // REQUIRES: this copy has none of the tables open.
-core::Status restore(const std::string &name, const RestoreOptions &options = {});
+core::Status
+restore(const std::string &name, const RestoreOptions &options = {}, BackupInfo *undo = nullptr);
 
 // Finishes a restore that was interrupted after its list of renames was written, or clears
 // away the copies of one interrupted before it. Nothing to do is Ok.
