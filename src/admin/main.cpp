@@ -2,6 +2,7 @@
 
 #include "admin/Commands.h"
 #include "admin/Import.h"
+#include "admin/Installation.h"
 #include "admin/Reports.h"
 #include "admin/Sheets.h"
 #include "admin/Tournament.h"
@@ -73,6 +74,12 @@ const char kUsage[]
       "                      0 only when the result was stored\n"
       "  standings DIR       prints the standings and accounts of the open tournament,\n"
       "                      writing nothing\n"
+      "  backup DIR          copies every table, index and memo file of the installation\n"
+      "                      into DIR/Respaldos/AAAAMMDD-HHMMSS\n"
+      "  backups DIR         lists the backups of the installation, newest first\n"
+      "  restore DIR BACKUP  puts the installation back as it was in BACKUP (a name listed\n"
+      "                      by backups), after backing it up as it is now; refused while\n"
+      "                      another copy of the program has the tables open\n"
       "  help                this text\n";
 
 // A whole number given on the command line, or nullopt.
@@ -144,6 +151,17 @@ int main(int argc, char *argv[])
         if (args.size() != 3)
             return usage("export takes a folder and a table");
         return admin::exportCsv(args[1], args[2], std::cout, std::cerr);
+    }
+    if (command == "backup" || command == "backups") {
+        if (args.size() != 2)
+            return usage(command + " takes one folder");
+        return command == "backup" ? admin::backup(args[1], std::cout, std::cerr)
+                                   : admin::listBackups(args[1], std::cout, std::cerr);
+    }
+    if (command == "restore") {
+        if (args.size() != 3)
+            return usage("restore takes a folder and a backup");
+        return admin::restore(args[1], args[2], std::cout, std::cerr);
     }
     if (command == "rebuild") {
         if (args.size() != 2)

@@ -1,5 +1,6 @@
 #include "club/Rebuild.h"
 
+#include "club/Backup.h"
 #include "club/Ratings.h"
 #include "core/Messages.h"
 #include "core/Session.h"
@@ -163,6 +164,14 @@ RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptio
     auto present
         = [&](const std::string &file) { return fileSystem().exists(findFile(folder, file)); };
 
+    // A restore cut short is carried through before anything looks at the files.
+    if (const Status st = finishInterruptedRestore(); !st) {
+        core::ERROR("No fue posible terminar de restaurar el respaldo:\r\n" + st.toString()
+                    + "\r\nSe abandona el sistema");
+        session.fatal();
+        return RebuildOutcome::Abandoned;
+    }
+
     // 1. Support files: a warning each, and on.
     for (const SupportFile &s : supportFiles())
         if (!options.supportFilePresent(s.file)) {
@@ -206,6 +215,16 @@ RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptio
         CIERRA();
         return RebuildOutcome::Failed;
     };
+
+    // Nothing changes before the backup is taken, when one is asked for.
+    if (!options.backupReason.empty())
+        if (auto taken = backup({}, options.backupReason); !taken) {
+            core::ERRSIS("No fue posible respaldar la informacion antes de reordenar:\r\n"
+                         + taken.status().toString());
+            TODOSFUERA("D");
+            CIERRA();
+            return RebuildOutcome::Failed;
+        }
 
     // 6. Every index file goes; one that cannot be deleted is passed over.
     if (auto names = fileSystem().list(folder))

@@ -44,18 +44,23 @@ struct RebuildOptions
     // Whether a support file can be found (the dynamic loader's search unless a test says
     // otherwise).
     std::function<bool(const std::string &file)> supportFilePresent = libraryAvailable;
+    // When not empty, a rebuild first takes a backup of the whole installation (backup() of
+    // Backup.h) noting this reason, and does not start without it.
+    std::string backupReason;
 };
 
 enum class RebuildOutcome {
     Checked,   // mode 0 found everything in place
     Rebuilt,   // the rebuild ran to its end
-    Abandoned, // a data file is missing: the session has been ended (Session::fatal)
+    Abandoned, // a data file is missing, or a restore cut short could not be finished: the
+               // session has been ended (Session::fatal)
     Refused,   // the marker of working alone could not be taken
     Failed,    // the tables could not be rebuilt; reported through ERRSIS
 };
 
-// The start-up check (mode 0) and the rebuild (mode 1): support files, data files, index
-// files; then, when rebuilding, the marker, every index file deleted, the tables packed and
+// The start-up check (mode 0) and the rebuild (mode 1): a restore cut short finished first;
+// support files, data files, index files; then, when rebuilding, the marker, the backup when
+// the options ask for one, every index file deleted, the tables packed and
 // indexed again (INDEXAR), the ratings and balances recomputed (CALRATINGS) and the closing
 // tones and message. A missing index file turns mode 0 into a rebuild.
 // REQUIRES: the session's installation folder is set. Closes every table.

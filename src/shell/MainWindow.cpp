@@ -220,6 +220,10 @@ QMenuBar *MENUPRIN(MainWindow *window, const QString &)
                      "&Reordenar",
                      "Reordenar y reconstruir la informacion de este sistema",
                      call(m.RESTAURAR, 1));
+    window->addEntry(utilities,
+                     "Res&paldos",
+                     "Respaldar la informacion o regresarla a como estaba en un respaldo",
+                     call(m.RESPALDOS));
 
     QMenu *define = bar->addMenu("&Definir");
     window->addEntry(define,

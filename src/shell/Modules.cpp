@@ -1,9 +1,12 @@
 #include "shell/Modules.h"
 
 #include "core/Routines.h"
+#include "core/Session.h"
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "reports/dialogs/ReportDialogs.h"
+#include "shell/MainWindow.h"
 #include "shell/RestauraDialog.h"
+#include "shell/Startup.h"
 #include "tournament/dialogs/TournamentDialogs.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
@@ -35,7 +38,21 @@ void installModules()
     // Each module is wired here as it lands; until then its menu entries, buttons and hot
     // keys stay disabled.
     Modules &m = modules();
-    m.RESTAURAR = routine("RESTAURAR", [](int mode) { RESTAURAR(mode); });
+    m.RESTAURAR = routine("RESTAURAR", [](int mode) {
+        // "Reordenar" first backs up what it is about to rebuild.
+        club::RebuildOptions options;
+        if (mode == 1)
+            options.backupReason = "Reordenar";
+        RESTAURAR(mode, options);
+    });
+    m.RESPALDOS = routine("RESPALDOS", [] {
+        utilities::RESPALDOS();
+        // A restore may have brought back another club name.
+        CLTEDAT();
+        if (auto *window = qobject_cast<MainWindow *>(core::Session::instance().OWNDPRIN))
+            window->refreshTitle();
+    });
+    m.HISTVER = routine("HISTVER", [] { utilities::showVersionHistory(); });
     m.JUGADORLIST = routine("JUGADORLIST", [] { meeting::JUGADORLIST(); });
     m.CAPJUEMICU = routine("CAPJUEMICU", [] { meeting::CAPJUEMICU(); });
     m.CONCEPTOLIST = routine("CONCEPTOLIST", [] { meeting::CONCEPTOLIST(); });

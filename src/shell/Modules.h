@@ -30,6 +30,8 @@ struct Modules
     HotKeyEntry CALENDARIO;
     // mode 0: the start-up check of the data files; 1: the full rebuild.
     std::function<void(int mode)> RESTAURAR;
+    // The backups of the installation: the list, a backup now, a restore.
+    std::function<void()> RESPALDOS;
     // The printer definition of DEF_PVAR("IMPRE").
     std::function<void()> DEF_IMPRESORA;
     // The version history dialog.

@@ -29,4 +29,13 @@ void UTILERIAMA(const std::vector<std::vector<std::string>> &rows,
 // `caller` and `line` name where it was called from.
 void UTILERIADEBU(const std::string &caller, int line);
 
+// The version history window `LISTADO`: the rows of HISTVER() in their kinds' colours.
+void showVersionHistory();
+
+// The window "Respaldos" (menu "Utilerias"): the backups of the installation, newest first;
+// "Respaldar" takes one of everything now, "Restaurar" (or Enter, or a double click on a row)
+// restores the chosen one after a question.
+// REQUIRES: no table open (modules close theirs before returning).
+void RESPALDOS();
+
 } // namespace utilities

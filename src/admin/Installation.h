@@ -1,0 +1,25 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace admin {
+
+// `backup DIR`: a backup of every table, index and memo file of the installation (and its
+// open tournament's file) into DIR/Respaldos/AAAAMMDD-HHMMSS; the backup's name and size on
+// `out`. Returns the process exit status (0 when made).
+int backup(const std::string &folder, std::ostream &out, std::ostream &err);
+
+// `backups DIR`: the backups of the installation, newest first, one a line: name, moment,
+// files, size and reason.
+int listBackups(const std::string &folder, std::ostream &out, std::ostream &err);
+
+// `restore DIR BACKUP`: puts the installation back as it was in backup BACKUP (a name
+// listed by `backups`), after backing up the installation as it is. Refused (exit 1,
+// nothing changed) while another copy of the program has the tables open.
+int restore(const std::string &folder,
+            const std::string &name,
+            std::ostream &out,
+            std::ostream &err);
+
+} // namespace admin
