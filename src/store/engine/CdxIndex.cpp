@@ -214,6 +214,8 @@ void CdxIndex::setFill(int tag, std::uint8_t fill)
     std::erase_if(m_cache, [&](const auto &item) {
         return item.second->owner == m_trees[tag]->headerOffset && !item.second->dirty;
     });
+    m_hotPage = 0;
+    m_hotNode = nullptr;
     ++m_generation;
 }
 
@@ -227,17 +229,46 @@ void CdxIndex::dropCache()
 {
     m_cache.clear();
     m_dirty.clear();
+    m_hotPage = 0;
+    m_hotNode = nullptr;
     ++m_generation;
+}
+
+CdxIndex::CachedNode *CdxIndex::cached(std::uint32_t page)
+{
+    if (page == m_hotPage && m_hotNode)
+        return m_hotNode;
+    auto it = m_cache.find(page);
+    if (it == m_cache.end())
+        return nullptr;
+    m_hotPage = page;
+    m_hotNode = it->second.get();
+    return m_hotNode;
+}
+
+void CdxIndex::forget(std::uint32_t page)
+{
+    if (page == m_hotPage) {
+        m_hotPage = 0;
+        m_hotNode = nullptr;
+    }
+    m_cache.erase(page);
+}
+
+Status CdxIndex::readHead(std::uint8_t head[12])
+{
+    const auto view = m_file->mapping(12);
+    if (view.size() >= 12) {
+        std::memcpy(head, view.data(), 12);
+        return Status::ok();
+    }
+    return m_file->readExact(0, head, 12);
 }
 
 Status CdxIndex::validateCache()
 {
     std::uint8_t head[12];
-    const auto view = m_file->mapping(sizeof head);
-    if (view.size() >= sizeof head)
-        std::memcpy(head, view.data(), sizeof head);
-    else
-        STORE_RETURN_IF_ERROR(m_file->readExact(0, head, sizeof head));
+    STORE_RETURN_IF_ERROR(readHead(head));
     if (cdxHeaderStamp(head) == m_stamp)
         return Status::ok();
     // Another copy changed the index: every page and every tag's root may have moved.
@@ -261,12 +292,21 @@ Status CdxIndex::validateCache()
     return Status::ok();
 }
 
-Status CdxIndex::beginRead()
+Status CdxIndex::beginRead(ReadMode mode)
 {
     if (m_readDepth++ > 0 || m_writeDepth > 0)
         return Status::ok();
+    m_restart = false;
     if (m_mode == Mode::Exclusive)
         return Status::ok();
+    if (mode == ReadMode::Optimistic && !m_cache.empty() && m_cache.size() <= kCacheLimit) {
+        // Only a mapped file shows another copy's writes without the lock.
+        const auto view = m_file->mapping(12);
+        if (view.size() >= 12 && cdxHeaderStamp(view.data()) == m_stamp) {
+            m_unlockedRead = true;
+            return Status::ok();
+        }
+    }
     Status st = m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true);
     if (st)
         st = validateCache();
@@ -280,12 +320,17 @@ Status CdxIndex::beginRead()
     return Status::ok();
 }
 
-void CdxIndex::endRead()
+Status CdxIndex::endRead()
 {
     assert(m_readDepth > 0);
     if (--m_readDepth > 0 || m_writeDepth > 0 || m_mode == Mode::Exclusive)
-        return;
-    m_file->unlock(kIndexLockOffset, 1);
+        return Status::ok();
+    if (m_unlockedRead) {
+        m_unlockedRead = false;
+        return Status::ok();
+    }
+    // A read lock left behind would keep every other copy from writing: say so.
+    return m_file->unlock(kIndexLockOffset, 1);
 }
 
 Status CdxIndex::beginWrite()
@@ -301,13 +346,13 @@ Status CdxIndex::beginWrite()
     }
     // Inside a read bracket the read lock is given up first: two copies upgrading at once
     // would wait for each other forever. validateCache() catches what moved in between.
-    if (m_readDepth > 0)
+    if (m_readDepth > 0 && !m_unlockedRead)
         m_file->unlock(kIndexLockOffset, 1);
     Status st = m_file->lock(kIndexLockOffset, 1, File::LockKind::Write, true);
     if (st)
         st = validateCache();
     if (!st) {
-        if (m_readDepth == 0)
+        if (m_readDepth == 0 || m_unlockedRead)
             m_file->unlock(kIndexLockOffset, 1);
         --m_writeDepth;
         return st;
@@ -338,7 +383,7 @@ Status CdxIndex::endWrite()
         m_changed = false;
     }
     // A lock left behind would stall every other copy: say so.
-    Status released = m_readDepth > 0
+    Status released = m_readDepth > 0 && !m_unlockedRead
                           ? m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true)
                           : m_file->unlock(kIndexLockOffset, 1);
     return st ? released : st;
@@ -362,22 +407,34 @@ Status CdxIndex::readPage(std::uint32_t offset, std::uint8_t *out)
 
 Status CdxIndex::node(Tree &tree, std::uint32_t page, CachedNode *&out)
 {
-    auto it = m_cache.find(page);
-    if (it != m_cache.end()) {
-        if (it->second->owner != tree.headerOffset)
+    if (CachedNode *n = cached(page)) {
+        if (n->owner != tree.headerOffset)
             return Status::corruption(
                 path(), page, "index page " + pageText(page) + " belongs to two trees");
-        out = it->second.get();
+        out = n;
         return Status::ok();
+    }
+    if (m_unlockedRead) {
+        // A page from the disk needs the lock: the bracket goes on locked.
+        STORE_RETURN_IF_ERROR(m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true));
+        m_unlockedRead = false;
+        const std::uint64_t seen = m_stamp;
+        STORE_RETURN_IF_ERROR(validateCache());
+        if (m_stamp != seen) {
+            m_restart = true;
+            return Status::busy(path() + ": changed by another copy while being read");
+        }
     }
     std::uint8_t buf[kCdxPageSize];
     STORE_RETURN_IF_ERROR(readPage(page, buf));
-    auto cached = std::make_unique<CachedNode>();
-    cached->owner = tree.headerOffset;
+    auto fresh = std::make_unique<CachedNode>();
+    fresh->owner = tree.headerOffset;
     STORE_RETURN_IF_ERROR(
-        decodeCdxNode(buf, tree.keyLength(), tree.fill, path(), page, cached->node));
-    out = cached.get();
-    m_cache.emplace(page, std::move(cached));
+        decodeCdxNode(buf, tree.keyLength(), tree.fill, path(), page, fresh->node));
+    out = fresh.get();
+    m_cache.emplace(page, std::move(fresh));
+    m_hotPage = page;
+    m_hotNode = out;
     return Status::ok();
 }
 
@@ -484,7 +541,7 @@ Result<std::uint32_t> CdxIndex::allocatePage()
 
 Status CdxIndex::freePage(std::uint32_t page)
 {
-    m_cache.erase(page);
+    forget(page);
     std::erase(m_dirty, page);
     std::uint8_t buf[kCdxPageSize] = {};
     for (int i = 0; i < 4; ++i)
@@ -603,13 +660,36 @@ Status CdxIndex::fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out
 {
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    assert(index >= 0 && index < int(n->node.size()));
-    out.key.assign(reinterpret_cast<const char *>(n->node.key(index)), tree.keyLength());
-    out.recno = n->node.recnos[index];
+    setEntry(tree, n->node, page, index, out);
+    return Status::ok();
+}
+
+void CdxIndex::setEntry(
+    const Tree &tree, const CdxNode &leaf, std::uint32_t page, int index, Entry &out) const
+{
+    assert(index >= 0 && index < int(leaf.size()));
+    const auto *key = reinterpret_cast<const char *>(leaf.key(index));
+    const std::size_t kl = std::size_t(tree.keyLength());
+    if (out.key.size() == kl)
+        std::memcpy(out.key.data(), key, kl); // a walk keeps its buffer
+    else
+        out.key.assign(key, kl);
+    out.recno = leaf.recnos[index];
     out.page = page;
     out.index = index;
     out.generation = m_generation;
-    return Status::ok();
+}
+
+// The leaf `cur` was found on, when nothing has moved since: the entry is still at its place.
+const CdxIndex::CachedNode *CdxIndex::stillThere(const Tree &tree, const Entry &cur)
+{
+    if (cur.generation != m_generation || cur.index < 0)
+        return nullptr;
+    const CachedNode *n = cached(cur.page);
+    if (!n || n->owner != tree.headerOffset || cur.index >= int(n->node.size())
+        || n->node.recnos[cur.index] != cur.recno)
+        return nullptr;
+    return n;
 }
 
 Status CdxIndex::first(int tag, Entry &out, bool &found)
@@ -645,18 +725,13 @@ Status CdxIndex::last(int tag, Entry &out, bool &found)
 Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
 {
     const int kl = tree.keyLength();
-    if (cur.generation == m_generation && cur.index >= 0) {
-        auto it = m_cache.find(cur.page);
-        if (it != m_cache.end() && it->second->owner == tree.headerOffset
-            && cur.index < int(it->second->node.size())
-            && it->second->node.recnos[cur.index] == cur.recno
-            && compareKeys(it->second->node.key(cur.index),
-                           reinterpret_cast<const std::uint8_t *>(cur.key.data()),
-                           kl)
-                   == 0) {
-            exact = true;
-            return Status::ok();
-        }
+    if (const CachedNode *n = stillThere(tree, cur);
+        n
+        && compareKeys(
+               n->node.key(cur.index), reinterpret_cast<const std::uint8_t *>(cur.key.data()), kl)
+               == 0) {
+        exact = true;
+        return Status::ok();
     }
     if (int(cur.key.size()) != kl)
         return Status::invalidArgument("index position does not belong to this tag");
@@ -671,26 +746,39 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
 
 // A walk moves strictly forward (backward) in (key, recno) order. A damaged link that leads
 // back over entries already given would make it endless: corruption, at the page it left.
-static Status checkStep(const std::string &file,
-                        const CdxNode &to,
-                        std::uint32_t toPage,
-                        int index,
-                        const CdxIndex::Entry &from,
-                        bool forward)
+Status CdxIndex::checkStep(
+    const CdxNode &to, std::uint32_t toPage, int index, const Entry &from, bool forward) const
 {
     const int c = std::memcmp(to.key(index), from.key.data(), to.keyLength);
     const std::uint32_t recno = to.recnos[index];
     if (forward ? c > 0 || (c == 0 && recno > from.recno) : c < 0 || (c == 0 && recno < from.recno))
         return Status::ok();
-    return Status::corruption(file,
+    return Status::corruption(path(),
                               from.page,
                               "index keys out of order from page " + pageText(from.page) + " to "
                                   + pageText(toPage) + " (a cycle in the sibling links?)");
 }
 
+// The neighbour on the same leaf of a position that has not moved: most steps of a walk.
+bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st)
+{
+    const CachedNode *n = stillThere(tree, cur);
+    const int index = forward ? cur.index + 1 : cur.index - 1;
+    if (!n || index < 0 || index >= int(n->node.size()))
+        return false;
+    st = checkStep(n->node, cur.page, index, cur, forward);
+    if (st)
+        setEntry(tree, n->node, cur.page, index, cur);
+    return true;
+}
+
 Status CdxIndex::next(int tag, Entry &cur, bool &found)
 {
     Tree &tree = treeOf(tag);
+    if (Status st; stepWithin(tree, cur, true, st)) {
+        found = st.isOk();
+        return st;
+    }
     bool exact = false;
     STORE_RETURN_IF_ERROR(relocate(tree, cur, exact));
     std::uint32_t page = cur.page;
@@ -710,13 +798,18 @@ Status CdxIndex::next(int tag, Entry &cur, bool &found)
         return Status::ok();
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    STORE_RETURN_IF_ERROR(checkStep(path(), n->node, page, index, cur, true));
-    return fillEntry(tree, page, index, cur);
+    STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, true));
+    setEntry(tree, n->node, page, index, cur);
+    return Status::ok();
 }
 
 Status CdxIndex::prev(int tag, Entry &cur, bool &found)
 {
     Tree &tree = treeOf(tag);
+    if (Status st; stepWithin(tree, cur, false, st)) {
+        found = st.isOk();
+        return st;
+    }
     bool exact = false;
     STORE_RETURN_IF_ERROR(relocate(tree, cur, exact));
     std::uint32_t page = cur.page;
@@ -726,8 +819,9 @@ Status CdxIndex::prev(int tag, Entry &cur, bool &found)
         return Status::ok();
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    STORE_RETURN_IF_ERROR(checkStep(path(), n->node, page, index, cur, false));
-    return fillEntry(tree, page, index, cur);
+    STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, false));
+    setEntry(tree, n->node, page, index, cur);
+    return Status::ok();
 }
 
 Status CdxIndex::seekFirst(
@@ -962,6 +1056,7 @@ Status CdxIndex::splitAndStore(Tree &tree, std::vector<PathStep> &path, int leve
     fresh->owner = tree.headerOffset;
     fresh->node = std::move(b);
     CachedNode *rn = fresh.get();
+    forget(*newPage);
     m_cache[*newPage] = std::move(fresh);
     markDirty(*newPage, rn);
 
@@ -986,6 +1081,7 @@ Status CdxIndex::splitAndStore(Tree &tree, std::vector<PathStep> &path, int leve
         insertEntry(root->node, 0, l.key(l.size() - 1), l.recnos.back(), page);
         insertEntry(root->node, 1, r.key(r.size() - 1), r.recnos.back(), *newPage);
         CachedNode *rootNode = root.get();
+        forget(*rootPage);
         m_cache[*rootPage] = std::move(root);
         markDirty(*rootPage, rootNode);
         tree.header.root = *rootPage;

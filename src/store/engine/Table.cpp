@@ -254,9 +254,8 @@ Status Table::refreshCount()
     if (!isShared())
         return Status::ok();
     std::uint8_t fixed[8];
-    const auto view = m_file->mapping(sizeof fixed);
-    if (view.size() >= sizeof fixed)
-        std::memcpy(fixed, view.data(), sizeof fixed);
+    if (const std::uint8_t *view = mapped(sizeof fixed))
+        std::memcpy(fixed, view, sizeof fixed);
     else
         STORE_RETURN_IF_ERROR(m_file->readExact(0, fixed, 8));
     const std::uint32_t count = std::uint32_t(fixed[4]) | std::uint32_t(fixed[5]) << 8
@@ -322,6 +321,7 @@ Status Table::close()
     }
     m_index.reset();
     m_memo.reset();
+    m_view = {};
     m_file.reset();
     m_closed = true;
     return st;
@@ -349,9 +349,8 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
     }
     std::size_t got = 0;
     const std::uint64_t offset = recordOffset(recno);
-    const auto view = m_file->mapping(offset + out.size());
-    if (view.size() >= offset + out.size()) {
-        std::memcpy(out.data(), view.data() + offset, out.size());
+    if (const std::uint8_t *view = mapped(offset + out.size())) {
+        std::memcpy(out.data(), view + offset, out.size());
         return Status::ok();
     }
     STORE_RETURN_IF_ERROR(m_file->read(offset, out.data(), out.size(), &got));
@@ -361,10 +360,20 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
     return Status::ok();
 }
 
+const std::uint8_t *Table::mapped(std::uint64_t end)
+{
+    if (end > m_view.size()) {
+        m_view = m_file->mapping(end);
+        if (end > m_view.size())
+            return nullptr;
+    }
+    return m_view.data();
+}
+
 Status Table::load(std::uint32_t recno)
 {
     STORE_RETURN_IF_ERROR(readRecord(recno, m_record));
-    m_original = m_record;
+    m_originalKept = false; // copied only when the row is about to change
     m_recno = recno;
     m_eof = false;
     m_dirty = false;
@@ -376,9 +385,17 @@ void Table::setEof()
     m_recno = m_header.recordCount + 1;
     m_eof = true;
     m_record = blankRecord(m_header);
-    m_original = m_record;
+    m_originalKept = false;
     m_dirty = false;
     m_entryValid = false;
+}
+
+void Table::keepOriginal()
+{
+    if (!m_originalKept) {
+        m_original = m_record;
+        m_originalKept = true;
+    }
 }
 
 bool Table::visible() const
@@ -494,28 +511,79 @@ Table::ReadBatch::ReadBatch(Table &table)
     : m_table(table)
 {
     if (m_table.m_index)
-        m_status = m_table.m_index->beginRead();
-    if (m_status)
-        ++m_table.m_batchDepth;
+        m_status = m_table.m_index->beginRead(CdxIndex::ReadMode::Locked);
+    m_open = m_status.isOk();
 }
 
 Table::ReadBatch::~ReadBatch()
 {
-    if (!m_status)
-        return;
-    --m_table.m_batchDepth;
-    if (m_table.m_index)
-        m_table.m_index->endRead();
+    finish();
 }
 
-// Runs `body` inside a read bracket of the index.
-#define TABLE_INDEX_READ(body)                                                                     \
-    do {                                                                                           \
-        STORE_RETURN_IF_ERROR(m_index->beginRead());                                               \
-        Status _st = (body);                                                                       \
-        m_index->endRead();                                                                        \
-        return _st;                                                                                \
-    } while (0)
+Status Table::ReadBatch::finish()
+{
+    if (!m_open)
+        return Status::ok();
+    m_open = false;
+    return m_table.m_index ? m_table.m_index->endRead() : Status::ok();
+}
+
+// Where the cursor stands, to go back to when a step must run again.
+struct Table::Position
+{
+    std::uint32_t recno = 0;
+    bool eof = true, bof = false, found = false, entryValid = false;
+    CdxIndex::Entry entry;
+};
+
+void Table::savePosition(Position &p) const
+{
+    p.recno = m_recno;
+    p.eof = m_eof;
+    p.bof = m_bof;
+    p.found = m_found;
+    p.entryValid = m_entryValid;
+    p.entry = m_entry;
+}
+
+Status Table::restorePosition(const Position &p)
+{
+    if (p.eof) {
+        setEof();
+    } else {
+        STORE_RETURN_IF_ERROR(load(p.recno));
+    }
+    m_recno = p.recno;
+    m_eof = p.eof;
+    m_bof = p.bof;
+    m_found = p.found;
+    m_entry = p.entry;
+    m_entryValid = p.entryValid;
+    return Status::ok();
+}
+
+// Runs one navigation step inside a read bracket of the index. In shared use the bracket
+// is first tried without the lock (see CdxIndex); when another copy changed the index
+// under it, the step runs again from where the cursor stood, under the lock.
+template<typename Step>
+Status Table::indexStep(const Step &step)
+{
+    Position start;
+    for (int attempt = 0;; ++attempt) {
+        STORE_RETURN_IF_ERROR(m_index->beginRead(attempt == 0 ? CdxIndex::ReadMode::Optimistic
+                                                              : CdxIndex::ReadMode::Locked));
+        const bool optimistic = m_index->optimistic();
+        if (optimistic)
+            savePosition(start);
+        Status st = step();
+        const bool again = !st && m_index->restartNeeded();
+        Status end = m_index->endRead();
+        if (!again)
+            return st ? end : st;
+        STORE_RETURN_IF_ERROR(end);
+        STORE_RETURN_IF_ERROR(restorePosition(start));
+    }
+}
 
 Status Table::positionOnEntry(const CdxIndex::Entry &entry)
 {
@@ -568,12 +636,12 @@ Status Table::goEnd(bool top)
         m_bof = true;
         return Status::ok();
     }
-    STORE_RETURN_IF_ERROR(m_index->beginRead());
-    Status st = [&]() -> Status {
+    return indexStep([&]() -> Status {
         // A descending tag is stored ascending: its top is the physical end.
         const bool fromFirst = top != tagDescending();
-        CdxIndex::Entry e;
+        CdxIndex::Entry &e = m_entry;
         bool ok = false;
+        m_entryValid = false;
         STORE_RETURN_IF_ERROR(fromFirst ? m_index->first(m_order, e, ok)
                                         : m_index->last(m_order, e, ok));
         while (ok) {
@@ -586,9 +654,7 @@ Status Table::goEnd(bool top)
         setEof();
         m_bof = true;
         return Status::ok();
-    }();
-    m_index->endRead();
-    return st;
+    });
 }
 
 Status Table::goTo(std::uint32_t recno)
@@ -665,13 +731,15 @@ Status Table::skip(std::int64_t count)
         return Status::ok();
     }
 
-    STORE_RETURN_IF_ERROR(m_index->beginRead());
-    Status st = [&]() -> Status {
+    bool fellOffTheTop = false;
+    STORE_RETURN_IF_ERROR(indexStep([&]() -> Status {
         const bool desc = tagDescending();
         const bool physicalForward = forward != desc;
         m_bof = false;
-        CdxIndex::Entry e; // reused across steps: its key keeps its buffer
-        while (steps-- > 0) {
+        fellOffTheTop = false;
+        // Moved along in place: the entry keeps its key's buffer from step to step.
+        CdxIndex::Entry &e = m_entry;
+        for (std::uint64_t left = steps; left > 0; --left) {
             bool ok = false;
             if (m_eof) {
                 if (forward)
@@ -688,8 +756,7 @@ Status Table::skip(std::int64_t count)
                     e.key = ts.key->evaluateKey(m_record);
                     e.recno = m_recno;
                     e.index = -1;
-                } else {
-                    e = m_entry;
+                    e.generation = 0;
                 }
                 STORE_RETURN_IF_ERROR(physicalForward ? m_index->next(m_order, e, ok)
                                                       : m_index->prev(m_order, e, ok));
@@ -709,17 +776,17 @@ Status Table::skip(std::int64_t count)
                     setEof();
                     return Status::ok();
                 }
-                m_index->endRead();
-                Status top = goTop();
-                STORE_RETURN_IF_ERROR(m_index->beginRead());
-                m_bof = true;
-                return top;
+                fellOffTheTop = true;
+                return Status::ok();
             }
         }
         return Status::ok();
-    }();
-    m_index->endRead();
-    return st;
+    }));
+    if (fellOffTheTop) {
+        STORE_RETURN_IF_ERROR(goTop());
+        m_bof = true;
+    }
+    return Status::ok();
 }
 
 // Whether the current order can take a seek value of this type. A tag whose expression we
@@ -770,18 +837,19 @@ Result<bool> Table::seekKey(const std::string &key, const SeekOptions &options)
     STORE_RETURN_IF_ERROR(refreshCount());
     m_bof = false;
     m_found = false;
-    STORE_RETURN_IF_ERROR(m_index->beginRead());
-    Status st = [&]() -> Status {
+    Status st = indexStep([&]() -> Status {
+        m_found = false;
         const bool last = options.last != tagDescending();
         const std::size_t n = key.size();
-        CdxIndex::Entry e;
+        CdxIndex::Entry &e = m_entry;
+        m_entryValid = false;
         bool ok = false;
         if (!last)
             STORE_RETURN_IF_ERROR(m_index->seekFirst(m_order, key, e, ok));
         else
             STORE_RETURN_IF_ERROR(m_index->seekLast(m_order, key, e, ok));
-        const CdxIndex::Entry start = e;
         const bool any = ok;
+        const CdxIndex::Entry start = last ? e : CdxIndex::Entry();
         while (ok) {
             STORE_RETURN_IF_ERROR(positionOnEntry(e));
             if (visible())
@@ -808,8 +876,7 @@ Result<bool> Table::seekKey(const std::string &key, const SeekOptions &options)
         if (!m_found && !options.soft)
             setEof();
         return Status::ok();
-    }();
-    m_index->endRead();
+    });
     if (!st)
         return st;
     return m_found;
@@ -871,6 +938,7 @@ Status Table::checkWritable()
 Status Table::setString(int field, std::string_view utf8)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'C')
         return Status::invalidArgument("field " + f.name + " does not hold text");
@@ -893,6 +961,7 @@ Status Table::setString(int field, std::string_view utf8)
 Status Table::setNumber(int field, double value)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'N' && f.type != 'F')
         return Status::invalidArgument("field " + f.name + " is not numeric");
@@ -909,6 +978,7 @@ Status Table::setNumber(int field, double value)
 Status Table::setBlank(int field)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type == 'M')
         return setMemo(field, {});
@@ -921,6 +991,7 @@ Status Table::setBlank(int field)
 Status Table::setDate(int field, const Date &value)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'D')
         return Status::invalidArgument("field " + f.name + " is not a date");
@@ -933,6 +1004,7 @@ Status Table::setDate(int field, const Date &value)
 Status Table::setLogical(int field, std::optional<bool> value)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'L')
         return Status::invalidArgument("field " + f.name + " is not logical");
@@ -944,6 +1016,7 @@ Status Table::setLogical(int field, std::optional<bool> value)
 Status Table::setMemo(int field, std::string_view utf8)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'M')
         return Status::invalidArgument("field " + f.name + " is not a memo");
@@ -964,6 +1037,7 @@ Status Table::setMemo(int field, std::string_view utf8)
 Status Table::deleteRecord()
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     m_record[0] = kRecordDeleted;
     m_dirty = true;
     return Status::ok();
@@ -972,6 +1046,7 @@ Status Table::deleteRecord()
 Status Table::recall()
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     m_record[0] = kRecordLive;
     m_dirty = true;
     return Status::ok();
@@ -1010,7 +1085,7 @@ Status Table::writeRecord()
     const bool isNew = m_keysPending;
     m_keysPending = false;
     Status st = updateKeys(m_original, m_record, m_recno, isNew);
-    m_original = m_record;
+    m_originalKept = false; // the row as written is its own original now
     return st;
 }
 
@@ -1183,6 +1258,7 @@ Status Table::appendBlank()
         m_header.recordCount = recno;
         m_record = blank;
         m_original = blank;
+        m_originalKept = true;
         m_recno = recno;
         m_eof = m_bof = false;
         m_dirty = false;
@@ -1195,6 +1271,7 @@ Status Table::appendBlank()
             m_eof = false;
             m_record = blank;
             m_original = blank;
+            m_originalKept = true;
         }
         return Status::ok();
     }
@@ -1219,6 +1296,7 @@ Status Table::appendBlank()
         m_locks.push_back(recno);
         m_record = blank;
         m_original = blank;
+        m_originalKept = true;
         m_recno = recno;
         m_eof = false;
         m_bof = false;
@@ -1633,6 +1711,7 @@ Status Table::pack(const Progress &progress)
     STORE_RETURN_IF_ERROR(writeCountAndDate());
     const std::uint8_t eofByte = kDbfEndOfFile;
     STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept + 1), &eofByte, 1));
+    m_view = {};
     STORE_RETURN_IF_ERROR(m_file->truncate(recordOffset(kept + 1) + 1));
     if (m_index)
         return reindex(progress);
@@ -1650,6 +1729,7 @@ Status Table::zap()
     STORE_RETURN_IF_ERROR(writeCountAndDate());
     const std::uint8_t eofByte = kDbfEndOfFile;
     STORE_RETURN_IF_ERROR(m_file->write(m_header.headerLength, &eofByte, 1));
+    m_view = {};
     STORE_RETURN_IF_ERROR(m_file->truncate(std::uint64_t(m_header.headerLength) + 1));
     if (m_memo)
         STORE_RETURN_IF_ERROR(m_memo->reset());
@@ -1793,6 +1873,7 @@ Status Table::appendFrom(Table &source)
                 STORE_RETURN_IF_ERROR(setMemo(p.to, **v));
                 continue;
             }
+            keepOriginal();
             std::memcpy(m_record.data() + to.offset, (*v)->data(), to.length);
             m_dirty = true;
         }
@@ -1880,8 +1961,8 @@ Status Table::verify(std::vector<std::string> &problems)
         }
         return Status::ok();
     }();
-    m_index->endRead();
-    return st;
+    Status end = m_index->endRead();
+    return st ? end : st;
 }
 
 Status Table::create(FileSystem &fs, const std::string &path, const std::vector<FieldSpec> &specs)

@@ -131,10 +131,13 @@ public:
         explicit ReadBatch(Table &table);
         ~ReadBatch();
         const Status &status() const { return m_status; }
+        // Ends the batch now; not Ok when the index lock could not be given back.
+        Status finish();
 
     private:
         Table &m_table;
         Status m_status;
+        bool m_open = false;
     };
 
     // ---- the current row ------------------------------------------------------------
@@ -193,7 +196,12 @@ public:
 
 private:
     struct TagState;
+    struct Position;
     Table(FileSystem &fs, std::string path, OpenOptions options);
+    void savePosition(Position &p) const;
+    Status restorePosition(const Position &p);
+    template<typename Step>
+    Status indexStep(const Step &step);
     Status openFiles();
     Status openIndex(const std::string &cdxPath);
     Status readHeader();
@@ -203,8 +211,11 @@ private:
     std::uint64_t recordLockOffset(std::uint32_t recno) const;
     std::uint64_t headerLockOffset() const;
     Status readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out);
+    // The table file's bytes up to `end` through its mapping, or nullptr (then read()).
+    const std::uint8_t *mapped(std::uint64_t end);
     Status load(std::uint32_t recno);
     void setEof();
+    void keepOriginal();
     bool visible() const;
     Status checkWritable();
     Status markChanged();
@@ -237,6 +248,7 @@ private:
     std::string m_baseName;
     OpenOptions m_options;
     std::unique_ptr<File> m_file;
+    std::span<const std::uint8_t> m_view; // m_file's mapping as last asked for
     std::unique_ptr<CdxIndex> m_index;
     std::unique_ptr<MemoFile> m_memo;
     DbfHeader m_header;
@@ -252,6 +264,7 @@ private:
     bool m_entryValid = false;
     std::vector<std::uint8_t> m_record;
     std::vector<std::uint8_t> m_original; // the row as read, for the keys to replace
+    bool m_originalKept = true;           // m_original holds it (else m_record does)
     bool m_dirty = false;
     bool m_keysPending = false; // a new row whose keys are not in the tags yet
     // Exclusive use: rows appended but not yet written, from record m_appendFirst on.
@@ -261,7 +274,6 @@ private:
     std::vector<std::uint32_t> m_locks;
     Predicate m_filter;
     Predicate m_locate;
-    int m_batchDepth = 0;
     bool m_closed = false;
 };
 
