@@ -19,6 +19,8 @@ constexpr std::uint64_t kVfpHeaderLock = 0x7FFFFFFE;
 constexpr std::uint64_t kPlainLockBase = 0x40000000;
 // Past every row lock and the open-mode byte, so it meets none of them.
 constexpr std::uint64_t kWritersLockOffset = 0x80000000;
+// A pack writes the packed table, memo and index beside the old ones under these names.
+constexpr char kPackSuffix[] = ".pak";
 
 std::string upper(std::string_view s)
 {
@@ -119,10 +121,17 @@ Table::open(FileSystem &fs, const std::string &path, const OpenOptions &options)
         return Status::invalidArgument("a table cannot be opened exclusive and read-only");
     if (!fs.exists(path))
         return Status::notFound("table " + path + " does not exist");
-    std::unique_ptr<Table> table(new Table(fs, path, options));
-    STORE_RETURN_IF_ERROR(table->openFiles());
-    STORE_RETURN_IF_ERROR(table->goTop());
-    return table;
+    for (int attempt = 0;; ++attempt) {
+        std::unique_ptr<Table> table(new Table(fs, path, options));
+        Status st = table->openFiles();
+        // A pack that put a new file under the name between our open and our lock: the
+        // file we hold is gone from the folder. Open the name again.
+        if (table->m_replaced && attempt < 10)
+            continue;
+        STORE_RETURN_IF_ERROR(st);
+        STORE_RETURN_IF_ERROR(table->goTop());
+        return table;
+    }
 }
 
 Status Table::openFiles()
@@ -138,6 +147,16 @@ Status Table::openFiles()
     if (st.isBusy())
         return Status::busy("table " + m_baseName + " is in use by another copy");
     STORE_RETURN_IF_ERROR(st);
+    if (!m_file->stillNamed()) {
+        m_replaced = true;
+        return Status::busy("table " + m_baseName + " was replaced while it was being opened");
+    }
+    // Other xBase programs mark their opens with flock(); ours are marked the same way.
+    st = m_file->markOpen(kind);
+    if (st.isBusy())
+        return Status::busy("table " + m_baseName + " is in use by another program");
+    STORE_RETURN_IF_ERROR(st);
+    STORE_RETURN_IF_ERROR(finishInterruptedPack());
     STORE_RETURN_IF_ERROR(readHeader());
     m_cdxFlagAtOpen = m_header.flags & kDbfFlagStructuralCdx;
     m_record = blankRecord(m_header);
@@ -182,6 +201,11 @@ Status Table::openIndex(const std::string &cdxPath)
                                              : FileSystem::OpenMode::ReadWrite);
     if (!file)
         return file.status();
+    const Status marked
+        = (*file)->markOpen(m_options.exclusive ? File::LockKind::Write : File::LockKind::Read);
+    if (marked.isBusy())
+        return Status::busy("index of table " + m_baseName + " is in use by another program");
+    STORE_RETURN_IF_ERROR(marked);
     auto index = CdxIndex::open(
         std::move(*file), m_options.exclusive ? CdxIndex::Mode::Exclusive : CdxIndex::Mode::Shared);
     if (!index)
@@ -323,6 +347,7 @@ Status Table::close()
     m_memo.reset();
     m_view = {};
     m_file.reset();
+    m_packed.reset();
     m_closed = true;
     return st;
 }
@@ -927,6 +952,7 @@ Status Table::checkWritable()
 {
     if (m_options.readOnly)
         return Status::invalidArgument("table " + m_baseName + " is open read-only");
+    STORE_RETURN_IF_ERROR(m_unfinished);
     if (m_eof)
         return Status::invalidArgument("no current row in table " + m_baseName);
     if (isShared() && !isLocked(m_recno))
@@ -1247,6 +1273,7 @@ Status Table::appendBlank()
 {
     if (m_options.readOnly)
         return Status::invalidArgument("table " + m_baseName + " is open read-only");
+    STORE_RETURN_IF_ERROR(m_unfinished);
     STORE_RETURN_IF_ERROR(flush());
     const std::vector<std::uint8_t> &blank = blankRow();
     if (!isShared()) {
@@ -1328,6 +1355,7 @@ Status Table::ensureIndex()
     auto file = m_fs.open(cdxPath, FileSystem::OpenMode::CreateTruncate);
     if (!file)
         return file.status();
+    STORE_RETURN_IF_ERROR((*file)->markOpen(File::LockKind::Write));
     auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
     if (!index)
         return index.status();
@@ -1513,7 +1541,9 @@ private:
 
 } // namespace
 
-Status Table::buildTag(int,
+Status Table::buildTag(CdxIndex &index,
+                       File &rowsFile,
+                       std::uint32_t count,
                        const std::string &name,
                        const std::string &keyExpr,
                        const std::string &forExpr,
@@ -1530,7 +1560,6 @@ Status Table::buildTag(int,
             return c.status();
         cond.emplace(std::move(*c));
     }
-    const std::uint32_t count = m_header.recordCount;
     EntrySorter sorter(key->keyLength());
     sorter.reserve(count);
     // Rows are read in large slices.
@@ -1542,9 +1571,10 @@ Status Table::buildTag(int,
         const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(perSlice, count - first + 1));
         slice.resize(std::size_t(n) * m_header.recordLength);
         std::size_t got = 0;
-        STORE_RETURN_IF_ERROR(m_file->read(recordOffset(first), slice.data(), slice.size(), &got));
+        STORE_RETURN_IF_ERROR(rowsFile.read(recordOffset(first), slice.data(), slice.size(), &got));
         if (got != slice.size())
-            return Status::corruption(m_path, recordOffset(first) + got, "table rows cut short");
+            return Status::corruption(
+                rowsFile.path(), recordOffset(first) + got, "table rows cut short");
         const std::uint8_t *rows = slice.data();
         for (std::uint32_t i = 0; i < n; ++i) {
             std::span<const std::uint8_t> row(rows + std::size_t(i) * m_header.recordLength,
@@ -1557,7 +1587,7 @@ Status Table::buildTag(int,
             progress(first + n - 1, count);
     }
     sorter.sort();
-    STORE_RETURN_IF_ERROR(m_index->addTag(
+    STORE_RETURN_IF_ERROR(index.addTag(
         name,
         keyExpr,
         forExpr,
@@ -1581,7 +1611,9 @@ Status Table::createTag(std::string_view name,
     STORE_RETURN_IF_ERROR(writeAppends());
     STORE_RETURN_IF_ERROR(ensureIndex());
     STORE_RETURN_IF_ERROR(m_index->beginWrite());
-    Status st = buildTag(m_index->tagCount(),
+    Status st = buildTag(*m_index,
+                         *m_file,
+                         m_header.recordCount,
                          std::string(name),
                          std::string(keyExpression),
                          std::string(forExpression),
@@ -1663,8 +1695,14 @@ Status Table::reindex(const Progress &progress)
     Status st = [&]() -> Status {
         for (const auto &d : defs) {
             STORE_RETURN_IF_ERROR(m_index->beginWrite());
-            Status built
-                = buildTag(m_index->tagCount(), d.name, d.key, d.cond, d.descending, progress);
+            Status built = buildTag(*m_index,
+                                    *m_file,
+                                    m_header.recordCount,
+                                    d.name,
+                                    d.key,
+                                    d.cond,
+                                    d.descending,
+                                    progress);
             Status end = m_index->endWrite();
             STORE_RETURN_IF_ERROR(built);
             STORE_RETURN_IF_ERROR(end);
@@ -1688,33 +1726,324 @@ Status Table::reindex(const Progress &progress)
     return goTop();
 }
 
-Status Table::pack(const Progress &progress)
+namespace {
+
+bool endsWithIgnoreCase(std::string_view s, std::string_view tail)
 {
-    if (isShared() || m_options.readOnly)
-        return Status::invalidArgument("packing needs an exclusive open of " + m_baseName);
-    STORE_RETURN_IF_ERROR(flush());
-    STORE_RETURN_IF_ERROR(writeAppends());
+    return s.size() >= tail.size() && equalsIgnoreCase(s.substr(s.size() - tail.size()), tail);
+}
+
+std::string folderOf(const std::string &path)
+{
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+} // namespace
+
+// A pack writes the packed table (".DBF.pak") first, then its memo and index beside the
+// old ones, and makes them the table by renaming: the table file first (the commit), then
+// the memo and index. So a folder holding "X.DBF.pak" holds an unfinished pack of the old
+// table, and one holding only "X.FPT.pak" or "X.CDX.pak" a packed table whose memo or
+// index still wait under their side names. Whoever opens the table next finishes that:
+// the side files of an unfinished pack go (the table's last), the waiting ones take their
+// names. It needs the table alone; while another copy has it open, the open is Busy.
+Status Table::finishInterruptedPack()
+{
+    auto names = m_fs.list(folderOf(m_path));
+    if (!names)
+        return Status::ok(); // a folder we cannot list holds no side file we could use
+    const std::string own = std::filesystem::path(m_path).filename().string();
+    std::string dbfSide, memoSide, indexSide;
+    for (const auto &name : *names) {
+        if (!endsWithIgnoreCase(name, kPackSuffix))
+            continue;
+        const std::string inner = name.substr(0, name.size() - std::strlen(kPackSuffix));
+        const std::string path = (std::filesystem::path(folderOf(m_path)) / name).string();
+        if (equalsIgnoreCase(inner, own))
+            dbfSide = path;
+        else if (equalsIgnoreCase(inner, m_baseName + ".FPT"))
+            memoSide = path;
+        else if (equalsIgnoreCase(inner, m_baseName + ".CDX"))
+            indexSide = path;
+    }
+    if (dbfSide.empty() && memoSide.empty() && indexSide.empty())
+        return Status::ok();
+    if (m_options.readOnly)
+        return Status::invalidArgument("table " + m_baseName
+                                       + " has a pack to finish and is opened read-only");
+    if (isShared()) {
+        const Status alone = m_file->lock(kOpenModeLockOffset, 1, File::LockKind::Write, false);
+        if (alone.isBusy())
+            return Status::busy("table " + m_baseName + " has a pack to finish and is in use");
+        STORE_RETURN_IF_ERROR(alone);
+    }
+    const auto strip = [](const std::string &side) {
+        return side.substr(0, side.size() - std::strlen(kPackSuffix));
+    };
+    Status st = [&]() -> Status {
+        if (!dbfSide.empty()) {
+            // Never committed: the table as it was stands. Its own side file goes last.
+            for (const std::string *side : {&memoSide, &indexSide})
+                if (!side->empty())
+                    STORE_RETURN_IF_ERROR(m_fs.remove(*side));
+            return m_fs.remove(dbfSide);
+        }
+        for (const std::string *side : {&memoSide, &indexSide})
+            if (!side->empty())
+                STORE_RETURN_IF_ERROR(m_fs.rename(*side, strip(*side)));
+        return m_fs.syncFolder(folderOf(m_path));
+    }();
+    if (isShared()) {
+        const Status back = m_file->lock(kOpenModeLockOffset, 1, File::LockKind::Read, false);
+        if (st)
+            st = back;
+    }
+    return st;
+}
+
+Status Table::removePackSides(const std::string &dbfSide,
+                              const std::string &memoSide,
+                              const std::string &indexSide)
+{
+    // The table's side file goes last: while it is there, the others are known for leftovers.
+    for (const std::string *side : {&memoSide, &indexSide})
+        if (!side->empty() && m_fs.exists(*side))
+            STORE_RETURN_IF_ERROR(m_fs.remove(*side));
+    if (m_fs.exists(dbfSide))
+        return m_fs.remove(dbfSide);
+    return Status::ok();
+}
+
+// Writes the packed table into `dbf`, its memos into `memo` (when the table has a memo
+// file) and builds its index into `index` (when it has tags). Rows keep their order.
+Status Table::writePacked(File &dbf,
+                          std::unique_ptr<File> memo,
+                          std::unique_ptr<CdxIndex> *index,
+                          DbfHeader &packed,
+                          const Progress &progress)
+{
     const std::uint32_t count = m_header.recordCount;
+    const std::size_t length = m_header.recordLength;
+    std::vector<std::uint8_t> head(m_header.headerLength);
+    STORE_RETURN_IF_ERROR(m_file->readExact(0, head.data(), head.size()));
+
+    std::vector<int> memoFields;
+    for (std::size_t i = 0; i < m_header.fields.size(); ++i)
+        if (m_header.fields[i].type == 'M')
+            memoFields.push_back(int(i));
+    std::unique_ptr<MemoFile> newMemo;
     std::vector<std::uint8_t> row;
+    if (memo) {
+        // The new memo file starts with the old one's bytes up to its first memo (the header
+        // and any area another program keeps there); the memos follow, packed.
+        const std::uint32_t blockSize = m_memo->blockSize();
+        std::uint64_t start = std::uint64_t(fptFirstDataBlock(blockSize)) * blockSize;
+        std::uint64_t lowest = UINT64_MAX;
+        for (std::uint32_t r = 1; r <= count; ++r) {
+            STORE_RETURN_IF_ERROR(readRecord(r, row));
+            for (int f : memoFields) {
+                const FieldDef &fd = m_header.fields[std::size_t(f)];
+                const auto block = decodeMemoPointer(std::string_view(
+                    reinterpret_cast<const char *>(row.data()) + fd.offset, fd.length));
+                if (block && *block != 0)
+                    lowest = std::min(lowest, std::uint64_t(*block) * blockSize);
+            }
+        }
+        if (lowest != UINT64_MAX)
+            start = std::max(start, lowest);
+        File &old = m_memo->file();
+        auto oldSize = old.size();
+        if (!oldSize)
+            return oldSize.status();
+        std::vector<std::uint8_t> front(std::size_t(std::min(start, *oldSize)), 0);
+        STORE_RETURN_IF_ERROR(old.readExact(0, front.data(), front.size()));
+        front.resize(std::size_t(start), 0);
+        FptHeader h;
+        h.blockSize = blockSize;
+        h.nextFree = std::uint32_t(start / blockSize);
+        encodeFptHeader(h, front.data());
+        STORE_RETURN_IF_ERROR(memo->write(0, front.data(), front.size()));
+        auto opened = MemoFile::open(std::move(memo), false);
+        if (!opened)
+            return opened.status();
+        newMemo = std::move(*opened);
+    }
+
+    std::vector<std::uint8_t> out;
+    const std::size_t perWrite = std::max<std::size_t>(1, (1u << 20) / length);
+    out.reserve(perWrite * length + 1);
     std::uint32_t kept = 0;
+    std::uint64_t at = m_header.headerLength;
     for (std::uint32_t r = 1; r <= count; ++r) {
         STORE_RETURN_IF_ERROR(readRecord(r, row));
         if (row[0] == kRecordDeleted)
             continue;
+        for (int f : memoFields) {
+            const FieldDef &fd = m_header.fields[std::size_t(f)];
+            const std::string_view pointer(reinterpret_cast<const char *>(row.data()) + fd.offset,
+                                           fd.length);
+            const auto block = decodeMemoPointer(pointer);
+            if (!block)
+                return Status::corruption(m_path,
+                                          recordOffset(r) + fd.offset,
+                                          "memo pointer of field " + fd.name + " is not a number");
+            if (*block == 0 || !newMemo)
+                continue;
+            auto text = m_memo->read(*block);
+            if (!text)
+                return text.status();
+            auto moved = newMemo->write(*text, 0);
+            if (!moved)
+                return moved.status();
+            const std::string encoded = encodeMemoPointer(*moved, fd.length);
+            std::memcpy(row.data() + fd.offset, encoded.data(), fd.length);
+        }
+        out.insert(out.end(), row.begin(), row.end());
         ++kept;
-        if (kept != r)
-            STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept), row.data(), row.size()));
+        if (out.size() >= perWrite * length) {
+            STORE_RETURN_IF_ERROR(dbf.write(at, out.data(), out.size()));
+            at += out.size();
+            out.clear();
+        }
     }
-    // The count before the end byte: while the header still counts the old rows, that byte
-    // would land inside one of them.
-    m_header.recordCount = kept;
-    STORE_RETURN_IF_ERROR(writeCountAndDate());
-    const std::uint8_t eofByte = kDbfEndOfFile;
-    STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept + 1), &eofByte, 1));
+    out.push_back(kDbfEndOfFile);
+    STORE_RETURN_IF_ERROR(dbf.write(at, out.data(), out.size()));
+
+    packed = m_header;
+    packed.recordCount = kept;
+    int y, m, d;
+    today(y, m, d);
+    packed.updateYear = dbfYearByte(packed.version, y);
+    packed.updateMonth = std::uint8_t(m);
+    packed.updateDay = std::uint8_t(d);
+    std::uint8_t fixed[32];
+    encodeDbfFixedHeader(packed, fixed);
+    std::memcpy(head.data() + 1, fixed + 1, 7); // only the date and the count change
+    STORE_RETURN_IF_ERROR(dbf.write(0, head.data(), head.size()));
+
+    if (index) {
+        for (int i = 0; i < m_index->tagCount(); ++i) {
+            const auto &t = m_index->tag(i);
+            STORE_RETURN_IF_ERROR((*index)->beginWrite());
+            const Status built = buildTag(**index,
+                                          dbf,
+                                          kept,
+                                          t.name,
+                                          t.header.keyExpression,
+                                          t.header.forExpression,
+                                          t.header.descending,
+                                          progress);
+            const Status end = (*index)->endWrite();
+            STORE_RETURN_IF_ERROR(built);
+            STORE_RETURN_IF_ERROR(end);
+        }
+        STORE_RETURN_IF_ERROR((*index)->flush());
+        STORE_RETURN_IF_ERROR((*index)->file().sync());
+    }
+    if (newMemo)
+        STORE_RETURN_IF_ERROR(newMemo->sync());
+    return dbf.sync();
+}
+
+Status Table::pack(const Progress &progress)
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument("packing needs an exclusive open of " + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
+    STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(writeAppends());
+    const std::string memoPath = m_memo ? m_memo->path() : std::string();
+    const std::string indexPath = m_index ? m_index->path() : std::string();
+    const std::string dbfSide = m_path + kPackSuffix;
+    const std::string memoSide = m_memo ? memoPath + kPackSuffix : std::string();
+    const std::string indexSide = m_index ? indexPath + kPackSuffix : std::string();
+    STORE_RETURN_IF_ERROR(removePackSides(dbfSide, memoSide, indexSide));
+
+    // The table's side file first: its presence tells an unfinished pack from a finished one.
+    std::unique_ptr<File> dbf, memo;
+    std::unique_ptr<CdxIndex> index;
+    DbfHeader packed;
+    Status st = [&]() -> Status {
+        auto created = m_fs.open(dbfSide, FileSystem::OpenMode::CreateTruncate);
+        if (!created)
+            return created.status();
+        dbf = std::move(*created);
+        if (m_memo) {
+            auto memoFile = m_fs.open(memoSide, FileSystem::OpenMode::CreateTruncate);
+            if (!memoFile)
+                return memoFile.status();
+            memo = std::move(*memoFile);
+        }
+        if (m_index) {
+            auto indexFile = m_fs.open(indexSide, FileSystem::OpenMode::CreateTruncate);
+            if (!indexFile)
+                return indexFile.status();
+            auto created = CdxIndex::create(std::move(*indexFile), CdxIndex::Mode::Exclusive);
+            if (!created)
+                return created.status();
+            index = std::move(*created);
+        }
+        STORE_RETURN_IF_ERROR(
+            writePacked(*dbf, std::move(memo), m_index ? &index : nullptr, packed, progress));
+        // The new file is ours before its name is the table's: another copy opening the
+        // name finds it taken.
+        STORE_RETURN_IF_ERROR(dbf->lock(kOpenModeLockOffset, 1, File::LockKind::Write, false));
+        STORE_RETURN_IF_ERROR(dbf->markOpen(File::LockKind::Write));
+        return m_fs.rename(dbfSide, m_path);
+    }();
+    index.reset();
+    memo.reset();
+    if (!st) {
+        dbf.reset();
+        removePackSides(dbfSide, memoSide, indexSide);
+        return st;
+    }
+
+    // Committed: the packed rows are the table. The memo and the index follow.
+    Status moved = m_fs.syncFolder(folderOf(m_path));
+    if (moved && m_memo)
+        moved = m_fs.rename(memoSide, memoPath);
+    if (moved && m_index)
+        moved = m_fs.rename(indexSide, indexPath);
+    if (moved)
+        moved = m_fs.syncFolder(folderOf(m_path));
+    if (!moved) {
+        // The old files stay readable here; the next open of the table finishes the pack.
+        // Until this copy lets go, the new table file stays locked as ours.
+        m_packed = std::move(dbf);
+        m_unfinished = Status::ioError(
+            m_path, "pack not finished (" + moved.message() + "); the table must be opened again");
+        return moved;
+    }
+    const std::string order = this->order();
+    m_file = std::move(dbf);
     m_view = {};
-    STORE_RETURN_IF_ERROR(m_file->truncate(recordOffset(kept + 1) + 1));
-    if (m_index)
-        return reindex(progress);
+    m_header = packed;
+    m_record = blankRecord(m_header);
+    m_originalKept = false;
+    m_blank.clear();
+    m_entryValid = false;
+    m_order = -1;
+    if (m_memo) {
+        m_memo.reset();
+        auto memoFile = m_fs.open(memoPath, FileSystem::OpenMode::ReadWrite);
+        if (!memoFile)
+            return memoFile.status();
+        auto reopened = MemoFile::open(std::move(*memoFile), false);
+        if (!reopened)
+            return reopened.status();
+        m_memo = std::move(*reopened);
+    }
+    if (m_index) {
+        m_index.reset();
+        m_tags.clear();
+        STORE_RETURN_IF_ERROR(openIndex(indexPath));
+        if (!order.empty())
+            STORE_RETURN_IF_ERROR(setOrder(order));
+    }
+    if (progress && !m_index)
+        progress(m_header.recordCount, m_header.recordCount);
     return goTop();
 }
 

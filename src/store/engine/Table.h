@@ -183,6 +183,10 @@ public:
     Status unlockWriters();
 
     // ---- whole table (REQUIRE an exclusive open) ---------------------------------------
+    // Writes the live rows (and their memos) into side files with a new index, and makes
+    // them the table only when complete and synced: after a failure at any step the folder
+    // holds the old table or the packed one, whole (an open finishes a pack cut short
+    // after its table file took the name; see finishInterruptedPack()).
     Status pack(const Progress &progress = {});
     Status zap();
     // Appends the visible rows of `source`, matching fields by name. Values are converted
@@ -233,13 +237,24 @@ private:
     Result<bool> scanForLocate();
     Status checkSeekable(KeyType type) const;
     Result<bool> seekKey(const std::string &key, const SeekOptions &options);
-    Status buildTag(int tagSlot,
+    Status buildTag(CdxIndex &index,
+                    File &rowsFile,
+                    std::uint32_t count,
                     const std::string &name,
                     const std::string &keyExpr,
                     const std::string &forExpr,
                     bool descending,
                     const Progress &progress);
     Status ensureIndex();
+    Status finishInterruptedPack();
+    Status removePackSides(const std::string &dbfSide,
+                           const std::string &memoSide,
+                           const std::string &indexSide);
+    Status writePacked(File &dbf,
+                       std::unique_ptr<File> memo,
+                       std::unique_ptr<CdxIndex> *index,
+                       DbfHeader &packed,
+                       const Progress &progress);
     Status setFlagCdx(bool on);
     bool tagDescending() const;
 
@@ -275,6 +290,11 @@ private:
     Predicate m_filter;
     Predicate m_locate;
     bool m_closed = false;
+    bool m_replaced = false; // the file opened lost its name before it was locked
+    // A pack that could not give the memo or index their names: the packed table file,
+    // kept locked until close, and the reason every change is refused meanwhile.
+    std::unique_ptr<File> m_packed;
+    Status m_unfinished;
 };
 
 } // namespace store
