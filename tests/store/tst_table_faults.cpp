@@ -610,3 +610,45 @@ TEST(TableFaults, TornWriteIsReportedAndMayBlendARow)
     EXPECT_EQ(now.rows[40], changed.substr(0, half) + before.rows[40].substr(half));
     EXPECT_TRUE(damageReported(dir.path(), now, true));
 }
+
+// A read lock on the index that cannot be given back would keep every other copy from
+// writing: the step that took it says so instead of going on as if nothing happened.
+TEST(TableFaults, AnIndexLockThatCannotBeGivenBackIsReported)
+{
+    const struct
+    {
+        const char *what;
+        std::function<Status(Table &)> step;
+    } cases[] = {
+        {"seek", [](Table &t) { return t.seek("A").status(); }},
+        {"skip", [](Table &t) { return t.skip(1); }},
+        {"go to the top", [](Table &t) { return t.goTop(); }},
+        {"end of a read batch",
+         [](Table &t) {
+             Table::ReadBatch batch(t);
+             STORE_RETURN_IF_ERROR(batch.status());
+             STORE_RETURN_IF_ERROR(t.skip(1));
+             return batch.finish();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir("faults");
+        dir.copyFrom(baseDir());
+        FaultInjectingFileSystem files(FileSystem::native());
+        auto t = openOn(files, dir.path(), false);
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(t->setOrder("NAME"));
+        ASSERT_TRUE(t->goTop());
+        // The step's first lock operation takes the index lock, the second gives it back.
+        files.resetCounts();
+        ASSERT_TRUE(c.step(*t));
+        const std::uint64_t locks = files.count(Operation::Lock);
+        ASSERT_GE(locks, 2u);
+        files.resetCounts();
+        files.inject({.operation = Operation::Lock, .nth = locks});
+        const Status st = c.step(*t);
+        EXPECT_TRUE(files.fired());
+        EXPECT_TRUE(st.isIOError()) << st.toString();
+    }
+}
