@@ -554,3 +554,82 @@ TEST_F(TableShared, ReadersTrustingTheirCacheAlwaysSeeTheIndexWholeWhileAnotherC
     EXPECT_EQ(writer.wait(), 0);
     EXPECT_GT(rounds, 100);
 }
+
+// ---- bulk appends ------------------------------------------------------------------------------
+
+// Two copies appending in bulk and one appending row by row, at once: every row arrives once,
+// with its values, and the tags hold exactly the rows. While only bulk appends run, a copy
+// reading meanwhile never meets a counted row without its values.
+TEST_F(TableShared, BulkAppendsOfSeveralCopiesLeaveEveryRowWholeAndConsistentTags)
+{
+    constexpr int kBulkRows = 20000, kSingleRows = 1500;
+    const auto appender = [&](int copy, bool bulk, int rows) {
+        return [&, copy, bulk, rows](Child &) {
+            auto t = openShared(m_path);
+            if (!t || (bulk && !t->beginAppends()))
+                return 1;
+            for (int i = 0; i < rows; ++i) {
+                if (!t->appendBlank() || !t->setString(1, initials(char('A' + copy), i))
+                    || !t->setNumber(2, copy * 100000 + i)
+                    || !t->setDate(0, Date::fromYmd(2024, 1, 1).addDays(i % 300)))
+                    return 2;
+                if (!bulk && !t->unlockAll())
+                    return 3;
+            }
+            return bulk && !t->endAppends() ? 4 : 0;
+        };
+    };
+    const auto whole = [](Table &t) {
+        const int amount = int(t.getNumber(2));
+        return t.getTrimmed(1) == initials(char('A' + amount / 100000), amount % 100000);
+    };
+    {
+        Child reader([&](Child &self) {
+            auto t = openShared(m_path);
+            if (!t)
+                return 1;
+            self.signal();
+            std::uint32_t seen = 0;
+            for (int round = 0; round < 100000 && seen < 2u * kBulkRows; ++round) {
+                auto count = t->recordCount();
+                if (!count)
+                    return 2;
+                for (std::uint32_t r = seen + 1; r <= *count; ++r)
+                    if (!t->goTo(r) || !whole(*t))
+                        return 3;
+                seen = *count;
+            }
+            return 0;
+        });
+        ASSERT_TRUE(reader.await());
+        Child first(appender(0, true, kBulkRows));
+        Child second(appender(1, true, kBulkRows));
+        EXPECT_EQ(first.wait(), 0);
+        EXPECT_EQ(second.wait(), 0);
+        EXPECT_EQ(reader.wait(), 0) << "a reader met a row of a batch without its values";
+    }
+    {
+        Child first(appender(3, true, kBulkRows));
+        Child second(appender(4, true, kBulkRows));
+        Child single(appender(2, false, kSingleRows));
+        EXPECT_EQ(first.wait(), 0);
+        EXPECT_EQ(second.wait(), 0);
+        EXPECT_EQ(single.wait(), 0);
+    }
+
+    auto t = openShared(m_path);
+    ASSERT_TRUE(t);
+    auto count = t->recordCount();
+    ASSERT_TRUE(count.isOk());
+    ASSERT_EQ(*count, std::uint32_t(4 * kBulkRows + kSingleRows));
+    std::set<int> amounts;
+    for (std::uint32_t r = 1; r <= *count; ++r) {
+        ASSERT_TRUE(t->goTo(r));
+        EXPECT_TRUE(whole(*t)) << "row " << r;
+        amounts.insert(int(t->getNumber(2)));
+    }
+    EXPECT_EQ(amounts.size(), std::size_t(*count)) << "a row lost or written twice";
+    std::vector<std::string> problems;
+    ASSERT_TRUE(t->verify(problems));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}

@@ -21,6 +21,9 @@ constexpr std::uint64_t kPlainLockBase = 0x40000000;
 constexpr std::uint64_t kWritersLockOffset = 0x80000000;
 // A pack writes the packed table, memo and index beside the old ones under these names.
 constexpr char kPackSuffix[] = ".pak";
+// New rows gathered in memory before they reach the file in one write: alone on the table,
+// or in a batch of bulk appends (which other copies wait for at most).
+constexpr std::size_t kAppendBatchBytes = 1u << 20;
 
 std::string upper(std::string_view s)
 {
@@ -293,6 +296,7 @@ Status Table::refreshCount()
 
 Result<std::uint32_t> Table::recordCount()
 {
+    STORE_RETURN_IF_ERROR(flush());
     STORE_RETURN_IF_ERROR(refreshCount());
     return m_header.recordCount;
 }
@@ -942,8 +946,8 @@ Result<bool> Table::scanForLocate()
 
 bool Table::isLocked(std::uint32_t recno) const
 {
-    // Alone on the table, every row is ours.
-    if (!isShared())
+    // Alone on the table, every row is ours; so are the rows of an open batch of appends.
+    if (!isShared() || (m_batchOpen && inAppendBuffer(recno)))
         return true;
     return std::find(m_locks.begin(), m_locks.end(), recno) != m_locks.end();
 }
@@ -1057,7 +1061,7 @@ Status Table::setMemo(int field, std::string_view utf8)
     std::memcpy(m_record.data() + f.offset, ptr.data(), f.length);
     m_dirty = true;
     // The row must point at the new blocks before anything else can happen.
-    return flush();
+    return flushRow();
 }
 
 Status Table::deleteRecord()
@@ -1079,6 +1083,13 @@ Status Table::recall()
 }
 
 Status Table::flush()
+{
+    STORE_RETURN_IF_ERROR(flushRow());
+    // Anything else that reads or locks needs the batch of appends in the file.
+    return m_batchOpen ? writeBatch() : Status::ok();
+}
+
+Status Table::flushRow()
 {
     if (!m_dirty && !m_keysPending)
         return Status::ok();
@@ -1107,9 +1118,14 @@ Status Table::writeRecord()
         }
         m_dirty = false;
     }
-    // A new row enters the tags once, with the values it was given.
+    // A new row enters the tags once, with the values it was given; a row of a batch of
+    // appends when the batch reaches the file.
     const bool isNew = m_keysPending;
     m_keysPending = false;
+    if (m_batchOpen && inAppendBuffer(m_recno)) {
+        m_originalKept = false;
+        return Status::ok();
+    }
     Status st = updateKeys(m_original, m_record, m_recno, isNew);
     m_originalKept = false; // the row as written is its own original now
     return st;
@@ -1123,6 +1139,8 @@ bool Table::inAppendBuffer(std::uint32_t recno) const
 
 Status Table::writeAppends()
 {
+    if (isShared())
+        return m_batchOpen ? writeBatch() : Status::ok();
     if (m_appendBuffer.empty())
         return Status::ok();
     m_appendBuffer.push_back(kDbfEndOfFile);
@@ -1209,8 +1227,123 @@ Status Table::commit()
     return m_file->sync();
 }
 
+// The lock bytes of `rows` rows from `first` on, as one range.
+void Table::rowLockRange(std::uint32_t first,
+                         std::uint32_t rows,
+                         std::uint64_t &offset,
+                         std::uint64_t &length) const
+{
+    const std::uint32_t last = first + rows - 1;
+    if (m_cdxFlagAtOpen) {
+        offset = recordLockOffset(last);
+        length = rows;
+    } else {
+        offset = recordLockOffset(first);
+        length = recordLockOffset(last) - offset + 1;
+    }
+}
+
+// A batch of bulk appends starts: the header lock keeps other copies' appends out and the
+// lock of the rows about to be added keeps their row locks off them until they are written
+// with their keys.
+Status Table::openBatch()
+{
+    STORE_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, File::LockKind::Write, true));
+    Status st = refreshCount();
+    const std::uint32_t first = m_header.recordCount + 1;
+    const std::uint32_t rows = std::uint32_t(kAppendBatchBytes / m_header.recordLength + 1);
+    std::uint64_t offset = 0, length = 0;
+    rowLockRange(first, rows, offset, length);
+    if (st)
+        st = m_file->lock(offset, length, File::LockKind::Write, false);
+    if (!st) {
+        m_file->unlock(headerLockOffset(), 1);
+        if (st.isBusy())
+            return Status::busy("rows about to be appended to table " + m_baseName
+                                + " are locked by another copy");
+        return st;
+    }
+    m_batchOpen = true;
+    m_batchFirst = first;
+    m_batchRows = rows;
+    return Status::ok();
+}
+
+// The batch reaches the file: its rows and end byte, the count, then every row's keys in
+// one index step; then its locks go. REQUIRES: the current row written into the batch.
+Status Table::writeBatch()
+{
+    Status st = Status::ok();
+    if (!m_appendBuffer.empty()) {
+        m_appendBuffer.push_back(kDbfEndOfFile);
+        st = m_file->write(
+            recordOffset(m_appendFirst), m_appendBuffer.data(), m_appendBuffer.size());
+        m_appendBuffer.pop_back();
+        if (st)
+            st = writeCountAndDate();
+        if (!st) {
+            // The rows are not counted: the table is as it was before them.
+            m_header.recordCount = m_appendFirst - 1;
+            setEof();
+        } else {
+            st = insertBatchKeys();
+        }
+    }
+    m_appendBuffer.clear();
+    m_batchOpen = false;
+    std::uint64_t offset = 0, length = 0;
+    rowLockRange(m_batchFirst, m_batchRows, offset, length);
+    const Status rows = m_file->unlock(offset, length);
+    const Status header = m_file->unlock(headerLockOffset(), 1);
+    if (!st)
+        return st;
+    return rows ? header : rows;
+}
+
+Status Table::insertBatchKeys()
+{
+    if (!m_index || m_index->tagCount() == 0)
+        return Status::ok();
+    for (const auto &ts : m_tags)
+        if (!ts->key || !ts->error.isOk())
+            return ts->error.isOk() ? Status::invalidArgument("tag without a key expression")
+                                    : ts->error;
+    const std::size_t length = m_header.recordLength;
+    const std::size_t rows = m_appendBuffer.size() / length;
+    STORE_RETURN_IF_ERROR(m_index->beginWrite());
+    Status st = Status::ok();
+    for (std::size_t i = 0; i < rows && st; ++i) {
+        const std::span<const std::uint8_t> row(m_appendBuffer.data() + i * length, length);
+        for (int t = 0; t < m_index->tagCount() && st; ++t) {
+            const TagState &ts = *m_tags[std::size_t(t)];
+            if (ts.condition && !ts.condition->evaluateCondition(row))
+                continue;
+            st = m_index->insert(t, ts.key->evaluateKey(row), m_appendFirst + std::uint32_t(i));
+        }
+    }
+    const Status end = m_index->endWrite();
+    m_entryValid = false;
+    return st ? end : st;
+}
+
+Status Table::beginAppends()
+{
+    STORE_RETURN_IF_ERROR(flush());
+    m_bulk = true;
+    return Status::ok();
+}
+
+Status Table::endAppends()
+{
+    m_bulk = false;
+    STORE_RETURN_IF_ERROR(flush());
+    return writeAppends();
+}
+
 Status Table::lockRecord(std::uint32_t recno)
 {
+    if (m_batchOpen)
+        STORE_RETURN_IF_ERROR(flush());
     if (isLocked(recno))
         return Status::ok();
     Status st = m_file->lock(recordLockOffset(recno), 1, File::LockKind::Write, false);
@@ -1274,10 +1407,17 @@ Status Table::appendBlank()
     if (m_options.readOnly)
         return Status::invalidArgument("table " + m_baseName + " is open read-only");
     STORE_RETURN_IF_ERROR(m_unfinished);
-    STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(flushRow());
     const std::vector<std::uint8_t> &blank = blankRow();
-    if (!isShared()) {
-        // Alone on the table: new rows gather in memory and reach the file in large writes.
+    if (!isShared() || m_bulk) {
+        // Alone on the table, or in bulk: new rows gather in memory and reach the file in
+        // large writes.
+        if (isShared()) {
+            if (m_batchOpen && m_appendBuffer.size() >= kAppendBatchBytes)
+                STORE_RETURN_IF_ERROR(writeBatch());
+            if (!m_batchOpen)
+                STORE_RETURN_IF_ERROR(openBatch());
+        }
         const std::uint32_t recno = m_header.recordCount + 1;
         if (m_appendBuffer.empty())
             m_appendFirst = recno;
@@ -1291,7 +1431,7 @@ Status Table::appendBlank()
         m_dirty = false;
         m_keysPending = true;
         m_entryValid = false;
-        if (m_appendBuffer.size() >= (1u << 20)) {
+        if (!isShared() && m_appendBuffer.size() >= kAppendBatchBytes) {
             // Keep the current row in the file, not in the buffer being written out.
             STORE_RETURN_IF_ERROR(writeAppends());
             m_recno = recno;
@@ -1306,11 +1446,12 @@ Status Table::appendBlank()
     Status st = [&]() -> Status {
         STORE_RETURN_IF_ERROR(refreshCount());
         const std::uint32_t recno = m_header.recordCount + 1;
-        std::vector<std::uint8_t> row = blank;
-        row.push_back(kDbfEndOfFile);
         // The row and the end byte first, then the count: a failure in between leaves
         // the table as it was.
-        STORE_RETURN_IF_ERROR(m_file->write(recordOffset(recno), row.data(), row.size()));
+        m_blankAndEnd.assign(blank.begin(), blank.end());
+        m_blankAndEnd.push_back(kDbfEndOfFile);
+        STORE_RETURN_IF_ERROR(
+            m_file->write(recordOffset(recno), m_blankAndEnd.data(), m_blankAndEnd.size()));
         m_header.recordCount = recno;
         Status c = writeCountAndDate();
         if (!c) {

@@ -175,6 +175,15 @@ public:
     bool isLocked(std::uint32_t recno) const;
     // Appends a blank row and makes it current; in shared use it stays locked.
     Status appendBlank();
+    // Appends in bulk (imports): until endAppends(), the rows appendBlank() adds gather in
+    // memory and reach the file in batches of about 1 MiB, each in one write with its count,
+    // its keys entering the tags in one index step. In shared use a batch holds the append
+    // lock and its rows' locks from its first row until it is written, so other copies wait
+    // at most one batch and never see a row without its values nor a key without its row.
+    // Any other call (a move, a lock, unlockAll()) writes the open batch first; its rows are
+    // then unlocked.
+    Status beginAppends();
+    Status endAppends();
     // A lock of the whole table's writers, apart from the row locks: a copy that must read
     // and then change several rows as one step (look for a row, append it when missing)
     // holds it for that step, and other copies doing the same wait. Blocks until free. Only
@@ -226,6 +235,14 @@ private:
     Status writeRecord();
     bool inAppendBuffer(std::uint32_t recno) const;
     Status writeAppends();
+    Status flushRow();
+    void rowLockRange(std::uint32_t first,
+                      std::uint32_t rows,
+                      std::uint64_t &offset,
+                      std::uint64_t &length) const;
+    Status openBatch();
+    Status writeBatch();
+    Status insertBatchKeys();
     const std::vector<std::uint8_t> &blankRow();
     Status updateKeys(const std::vector<std::uint8_t> &before,
                       const std::vector<std::uint8_t> &after,
@@ -286,6 +303,13 @@ private:
     std::vector<std::uint8_t> m_appendBuffer;
     std::uint32_t m_appendFirst = 0;
     std::vector<std::uint8_t> m_blank;
+    std::vector<std::uint8_t> m_blankAndEnd; // a shared append's write: the row, the end byte
+    bool m_bulk = false;                     // between beginAppends() and endAppends()
+    // Shared use: a batch of bulk appends holds the append lock and the lock of rows
+    // m_batchFirst.. (m_batchRows of them) until it is written.
+    bool m_batchOpen = false;
+    std::uint32_t m_batchFirst = 0;
+    std::uint32_t m_batchRows = 0;
     std::vector<std::uint32_t> m_locks;
     Predicate m_filter;
     Predicate m_locate;
