@@ -1,6 +1,7 @@
 #include "store/engine/CdxIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <unordered_set>
@@ -13,9 +14,29 @@ constexpr std::uint64_t kIndexLockOffset = 0x7FFFFFFE;
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kCacheLimit = 32768; // pages kept decoded before the cache is trimmed
 
-int compareKeys(const std::uint8_t *a, const std::uint8_t *b, std::size_t n)
+// Keys compare as unsigned bytes (memcmp), eight at a time: a search makes many of these on
+// short keys, where a call to memcmp costs more than the comparison.
+inline int compareKeys(const std::uint8_t *a, const std::uint8_t *b, std::size_t n)
 {
-    return n ? std::memcmp(a, b, n) : 0;
+    while (n >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+        a += 8;
+        b += 8;
+        n -= 8;
+    }
+    for (; n > 0; --n, ++a, ++b)
+        if (*a != *b)
+            return *a < *b ? -1 : 1;
+    return 0;
 }
 
 std::string upperName(std::string_view name)
@@ -212,10 +233,11 @@ void CdxIndex::setFill(int tag, std::uint8_t fill)
     m_tags[tag].fill = fill;
     // Pages decoded with the other fill byte are wrong now.
     std::erase_if(m_cache, [&](const auto &item) {
-        return item.second->owner == m_trees[tag]->headerOffset && !item.second->dirty;
+        const bool drop = item.second->owner == m_trees[tag]->headerOffset && !item.second->dirty;
+        if (drop)
+            clearSlot(item.first);
+        return drop;
     });
-    m_hotPage = 0;
-    m_hotNode = nullptr;
     ++m_generation;
 }
 
@@ -229,29 +251,46 @@ void CdxIndex::dropCache()
 {
     m_cache.clear();
     m_dirty.clear();
-    m_hotPage = 0;
-    m_hotNode = nullptr;
+    std::fill(m_slots.begin(), m_slots.end(), nullptr);
     ++m_generation;
+}
+
+// Pages sit at multiples of 512: a page's cache slot is found by its number, without
+// hashing. Pages past the slots (a file grown very large) are looked up in the map itself.
+void CdxIndex::clearSlot(std::uint32_t page)
+{
+    const std::size_t i = page / kCdxPageSize;
+    if (page % kCdxPageSize == 0 && i < m_slots.size())
+        m_slots[i] = nullptr;
 }
 
 CdxIndex::CachedNode *CdxIndex::cached(std::uint32_t page)
 {
-    if (page == m_hotPage && m_hotNode)
-        return m_hotNode;
+    const std::size_t i = page / kCdxPageSize;
+    if (i < m_slots.size() && page % kCdxPageSize == 0)
+        return m_slots[i];
     auto it = m_cache.find(page);
-    if (it == m_cache.end())
-        return nullptr;
-    m_hotPage = page;
-    m_hotNode = it->second.get();
-    return m_hotNode;
+    return it == m_cache.end() ? nullptr : it->second.get();
+}
+
+CdxIndex::CachedNode *CdxIndex::keep(std::uint32_t page, std::unique_ptr<CachedNode> node)
+{
+    forget(page);
+    CachedNode *kept = node.get();
+    m_cache.emplace(page, std::move(node));
+    const std::size_t i = page / kCdxPageSize;
+    constexpr std::size_t kMostSlots = std::size_t(1) << 21; // a 1 GiB index
+    if (page % kCdxPageSize == 0 && i < kMostSlots) {
+        if (i >= m_slots.size())
+            m_slots.resize(std::min(kMostSlots, std::max(i + 1, m_slots.size() * 2)), nullptr);
+        m_slots[i] = kept;
+    }
+    return kept;
 }
 
 void CdxIndex::forget(std::uint32_t page)
 {
-    if (page == m_hotPage) {
-        m_hotPage = 0;
-        m_hotNode = nullptr;
-    }
+    clearSlot(page);
     m_cache.erase(page);
 }
 
@@ -431,10 +470,7 @@ Status CdxIndex::node(Tree &tree, std::uint32_t page, CachedNode *&out)
     fresh->owner = tree.headerOffset;
     STORE_RETURN_IF_ERROR(
         decodeCdxNode(buf, tree.keyLength(), tree.fill, path(), page, fresh->node));
-    out = fresh.get();
-    m_cache.emplace(page, std::move(fresh));
-    m_hotPage = page;
-    m_hotNode = out;
+    out = keep(page, std::move(fresh));
     return Status::ok();
 }
 
@@ -749,7 +785,8 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
 Status CdxIndex::checkStep(
     const CdxNode &to, std::uint32_t toPage, int index, const Entry &from, bool forward) const
 {
-    const int c = std::memcmp(to.key(index), from.key.data(), to.keyLength);
+    const int c = compareKeys(
+        to.key(index), reinterpret_cast<const std::uint8_t *>(from.key.data()), to.keyLength);
     const std::uint32_t recno = to.recnos[index];
     if (forward ? c > 0 || (c == 0 && recno > from.recno) : c < 0 || (c == 0 && recno < from.recno))
         return Status::ok();
@@ -1055,9 +1092,7 @@ Status CdxIndex::splitAndStore(Tree &tree, std::vector<PathStep> &path, int leve
     auto fresh = std::make_unique<CachedNode>();
     fresh->owner = tree.headerOffset;
     fresh->node = std::move(b);
-    CachedNode *rn = fresh.get();
-    forget(*newPage);
-    m_cache[*newPage] = std::move(fresh);
+    CachedNode *rn = keep(*newPage, std::move(fresh));
     markDirty(*newPage, rn);
 
     if (oldRight != kCdxNoPage) {
@@ -1080,9 +1115,7 @@ Status CdxIndex::splitAndStore(Tree &tree, std::vector<PathStep> &path, int leve
         root->node.attr = kCdxAttrRoot;
         insertEntry(root->node, 0, l.key(l.size() - 1), l.recnos.back(), page);
         insertEntry(root->node, 1, r.key(r.size() - 1), r.recnos.back(), *newPage);
-        CachedNode *rootNode = root.get();
-        forget(*rootPage);
-        m_cache[*rootPage] = std::move(root);
+        CachedNode *rootNode = keep(*rootPage, std::move(root));
         markDirty(*rootPage, rootNode);
         tree.header.root = *rootPage;
         tree.headerDirty = true;
@@ -1274,6 +1307,10 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
     bool have = source(key, recno);
     bool first = true;
     std::uint32_t pageMax = recnoFloor; // widths follow the row count, or a larger recno
+    // The entry width of the page so far, worked out again only when a larger record
+    // number could widen it.
+    std::uint32_t widthFor = 0;
+    int widthBytes = 0;
     while (have) {
         if (int(key.size()) != kl)
             return Status::invalidArgument("key length does not match the tag");
@@ -1288,7 +1325,11 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
         const int fragment
             = cdxLeafFragment(leaf.size() ? leaf.key(leaf.size() - 1) : nullptr, k, kl, fill);
         const std::uint32_t widened = std::max(pageMax, recno);
-        const int entryBytes = cdxLeafWidths(kl, widened).entryBytes;
+        if (widened != widthFor) {
+            widthFor = widened;
+            widthBytes = cdxLeafWidths(kl, widened).entryBytes;
+        }
+        const int entryBytes = widthBytes;
         const int needed = int(leaf.size() + 1) * entryBytes + fragments + fragment;
         if (leaf.size() > 0 && needed > kCdxLeafArea) {
             // This page is full: it gets a right sibling.
@@ -1311,7 +1352,10 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
         leaf.recnos.push_back(recno);
         fragments += fragment;
         pageMax = widened;
-        prevKey.assign(key);
+        if (prevKey.size() == key.size())
+            std::memcpy(prevKey.data(), key.data(), key.size());
+        else
+            prevKey.assign(key);
         prevRecno = recno;
         first = false;
         have = source(key, recno);

@@ -149,6 +149,8 @@ private:
     Status readHead(std::uint8_t head[12]);
     void dropCache();
     CachedNode *cached(std::uint32_t page);
+    void clearSlot(std::uint32_t page);
+    CachedNode *keep(std::uint32_t page, std::unique_ptr<CachedNode> node);
     void forget(std::uint32_t page);
     Status readPage(std::uint32_t offset, std::uint8_t *out);
     Status node(Tree &tree, std::uint32_t page, CachedNode *&out);
@@ -211,9 +213,7 @@ private:
     int m_writeDepth = 0;
     bool m_unlockedRead = false; // the outermost read bracket runs without the lock
     bool m_restart = false;
-    // The page last found in the cache: a walk asks for the same leaf several times a step.
-    std::uint32_t m_hotPage = 0;
-    CachedNode *m_hotNode = nullptr;
+    std::vector<CachedNode *> m_slots; // the cached pages by page number (offset / 512)
     bool m_changed = false;
     bool m_headerDirty = false;
 };

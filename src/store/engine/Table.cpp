@@ -5,6 +5,7 @@
 #include "store/format/Codepage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <ctime>
@@ -1630,24 +1631,32 @@ public:
 private:
     static constexpr int kMaxPacked = 4;
 
+    // Big-endian words: byte order is number order.
     template<int W>
     static Packed<W> pack(const std::uint8_t *buf)
     {
         Packed<W> p;
         for (int w = 0; w < W; ++w) {
-            std::uint64_t v = 0;
-            for (int b = 0; b < 8; ++b)
-                v = v << 8 | buf[w * 8 + b];
-            p.w[w] = v;
+            std::uint64_t v;
+            std::memcpy(&v, buf + w * 8, 8);
+            p.w[w] = toBigEndian(v);
         }
         return p;
     }
     template<int W>
     static void unpack(const Packed<W> &p, std::uint8_t *buf)
     {
-        for (int w = 0; w < W; ++w)
-            for (int b = 0; b < 8; ++b)
-                buf[w * 8 + b] = std::uint8_t(p.w[w] >> (56 - 8 * b));
+        for (int w = 0; w < W; ++w) {
+            const std::uint64_t v = toBigEndian(p.w[w]);
+            std::memcpy(buf + w * 8, &v, 8);
+        }
+    }
+    static std::uint64_t toBigEndian(std::uint64_t v)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            return __builtin_bswap64(v);
+        else
+            return v;
     }
     void sortIndirect()
     {
@@ -1703,6 +1712,7 @@ Status Table::buildTag(CdxIndex &index,
     }
     EntrySorter sorter(key->keyLength());
     sorter.reserve(count);
+    std::string keyBuffer; // one key at a time, in the same buffer
     // Rows are read in large slices.
     const std::size_t perSlice = std::max<std::size_t>(1, (1u << 20) / m_header.recordLength);
     std::vector<std::uint8_t> slice;
@@ -1722,7 +1732,8 @@ Status Table::buildTag(CdxIndex &index,
                                               m_header.recordLength);
             if (cond && !cond->evaluateCondition(row))
                 continue;
-            sorter.add(key->evaluateKey(row), first + i);
+            key->evaluateKey(row, keyBuffer);
+            sorter.add(keyBuffer, first + i);
         }
         if (progress)
             progress(first + n - 1, count);
