@@ -299,12 +299,8 @@ Status CALRATUS(const Date &date)
         double weighted = w.gain;
         double gained = w.gain;
         bool own = *has;
-        // One consistent look at the index for the whole walk, instead of one per step.
-        std::optional<Table::ReadBatch> batch;
-        if (own) {
-            batch.emplace(*ratings);
-            STORE_RETURN_IF_ERROR(batch->status());
-        }
+        // Each step back reads the index without its lock while no other copy has changed
+        // it (see CdxIndex), so the walk holds no lock between its rows.
         for (int k = 1; own; ++k) {
             // A row that already holds its weight (a meeting computed again after another
             // of its games was saved) is left alone: no lock, no write, the same result.
@@ -314,9 +310,6 @@ Status CALRATUS(const Date &date)
                 gained += seen;
                 weighted += contribution(seen, k);
             } else {
-                // Never wait for a row while holding the index: the copy that holds the row
-                // may be waiting for the index to write it.
-                batch.reset();
                 STORE_RETURN_IF_ERROR(writeLocked(ratingsAlias, [&]() -> Status {
                     const double earlier = ratings->getNumber(rf.pges);
                     gained += earlier;
@@ -328,14 +321,9 @@ Status CALRATUS(const Date &date)
             }
             if (k == kWalkBack)
                 break;
-            if (!batch) {
-                batch.emplace(*ratings);
-                STORE_RETURN_IF_ERROR(batch->status());
-            }
             STORE_RETURN_IF_ERROR(ratings->skip(-1));
             own = !ratings->bof() && !ratings->eof() && ratings->getString(rf.njug) == w.initials;
         }
-        batch.reset();
         MeetingRow row;
         row.games = w.games;
         row.count = count;
