@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const char kUsage[]
@@ -122,7 +124,8 @@ int main(int argc, char *argv[])
     if (command == "import-games") {
         if (args.size() != 3)
             return usage("import-games takes a folder and a CSV file");
-        return admin::importGames(args[1], args[2], std::cout, std::cerr);
+        return admin::importGames(
+            args[1], args[2], std::cout, std::cerr, ::isatty(STDERR_FILENO) ? &std::cerr : nullptr);
     }
     return usage("unknown command \"" + command + "\"");
 }
