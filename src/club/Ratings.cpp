@@ -154,6 +154,20 @@ Status writeLocked(const std::string &alias,
     return st ? released : st;
 }
 
+// The row of a player's meeting: his working row, his meeting count and the weighted sum
+// of the day's gain and his earlier meetings'.
+MeetingRow meetingRowOf(const Working &w, int count, double weighted)
+{
+    MeetingRow row;
+    row.games = w.games;
+    row.count = count;
+    row.balance = w.balance;
+    row.gain = w.gain;
+    row.accumulated = w.accumulated + w.gain;
+    row.rating = newRating(weighted, w.games);
+    return row;
+}
+
 Status assignMeetingRow(Table &t, const RatingsFields &f, const MeetingRow &r)
 {
     STORE_RETURN_IF_ERROR(t.setNumber(f.njue, r.games));
@@ -325,13 +339,7 @@ Status CALRATUS(const Date &date)
             STORE_RETURN_IF_ERROR(ratings->skip(-1));
             own = !ratings->bof() && !ratings->eof() && ratings->getString(rf.njug) == w.initials;
         }
-        MeetingRow row;
-        row.games = w.games;
-        row.count = count;
-        row.balance = w.balance;
-        row.gain = w.gain;
-        row.accumulated = w.accumulated + w.gain;
-        row.rating = newRating(weighted, w.games);
+        const MeetingRow row = meetingRowOf(w, count, weighted);
 
         auto exists = ratings->seek(w.initials + date.dtos());
         if (!exists)
@@ -677,13 +685,7 @@ Status rateNewGames(std::vector<NewGames> meetings,
                 earlier.prat = c;
                 earlier.ppar = weight(k);
             }
-            MeetingRow row;
-            row.games = w.games;
-            row.count = count;
-            row.balance = w.balance;
-            row.gain = w.gain;
-            row.accumulated = w.accumulated + w.gain;
-            row.rating = newRating(weighted, w.games);
+            const MeetingRow row = meetingRowOf(w, count, weighted);
             // The row CALRATUS rewrites is the first of this date; a new one goes right
             // after the rows before the meeting.
             if (before >= rows.size() || rows[before].dtos != dtos) {

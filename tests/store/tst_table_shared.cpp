@@ -435,6 +435,20 @@ std::string initialsOf(int r)
     return initials(char('A' + r / 1000), r % 1000);
 }
 
+// Appends `rows` rows whose JUG1 holds initialsFor(0..rows-1).
+void appendInitials(const std::string &path,
+                    int rows,
+                    const std::function<std::string(int)> &initialsFor)
+{
+    auto t = openShared(path);
+    ASSERT_TRUE(t);
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_TRUE(t->appendBlank());
+        ASSERT_TRUE(t->setString(1, initialsFor(r)));
+        ASSERT_TRUE(t->unlockAll());
+    }
+}
+
 } // namespace
 
 // Without another copy's change, a step that finds its pages cached takes no lock at all, and
@@ -443,15 +457,7 @@ std::string initialsOf(int r)
 TEST_F(TableShared, AStepThatFindsTheIndexChangedUnderItRunsAgainUnderTheLock)
 {
     constexpr int kRows = 2000;
-    {
-        auto t = openShared(m_path);
-        ASSERT_TRUE(t);
-        for (int r = 0; r < kRows; ++r) {
-            ASSERT_TRUE(t->appendBlank());
-            ASSERT_TRUE(t->setString(1, initialsOf(r)));
-            ASSERT_TRUE(t->unlockAll());
-        }
-    }
+    appendInitials(m_path, kRows, initialsOf);
     WatchedFiles files;
     auto opened = Table::open(files, m_path, {});
     ASSERT_TRUE(opened.isOk());
@@ -503,15 +509,7 @@ TEST_F(TableShared, AStepThatFindsTheIndexChangedUnderItRunsAgainUnderTheLock)
 TEST_F(TableShared, ReadersTrustingTheirCacheAlwaysSeeTheIndexWholeWhileAnotherCopyWrites)
 {
     constexpr int kStable = 200;
-    {
-        auto t = openShared(m_path);
-        ASSERT_TRUE(t);
-        for (int r = 0; r < kStable; ++r) {
-            ASSERT_TRUE(t->appendBlank());
-            ASSERT_TRUE(t->setString(1, initials('S', 100 + r)));
-            ASSERT_TRUE(t->unlockAll());
-        }
-    }
+    appendInitials(m_path, kStable, [](int r) { return initials('S', 100 + r); });
     Child writer([&](Child &self) {
         auto t = openShared(m_path);
         if (!t)

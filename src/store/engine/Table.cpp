@@ -84,6 +84,16 @@ void today(int &y, int &m, int &d)
     d = tm.tm_mday;
 }
 
+// A header's last-update date, set to today.
+void stampToday(DbfHeader &h)
+{
+    int y, m, d;
+    today(y, m, d);
+    h.updateYear = dbfYearByte(h.version, y);
+    h.updateMonth = std::uint8_t(m);
+    h.updateDay = std::uint8_t(d);
+}
+
 std::vector<std::uint8_t> blankRecord(const DbfHeader &h)
 {
     std::vector<std::uint8_t> r(h.recordLength, ' ');
@@ -304,11 +314,7 @@ Result<std::uint32_t> Table::recordCount()
 
 Status Table::writeCountAndDate()
 {
-    int y, m, d;
-    today(y, m, d);
-    m_header.updateYear = dbfYearByte(m_header.version, y);
-    m_header.updateMonth = std::uint8_t(m);
-    m_header.updateDay = std::uint8_t(d);
+    stampToday(m_header);
     std::uint8_t fixed[32];
     encodeDbfFixedHeader(m_header, fixed);
     return m_file->write(1, fixed + 1, 7);
@@ -1759,6 +1765,7 @@ Status Table::createTag(std::string_view name,
 {
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("creating a tag needs an exclusive open of " + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
     STORE_RETURN_IF_ERROR(flush());
     STORE_RETURN_IF_ERROR(writeAppends());
     STORE_RETURN_IF_ERROR(ensureIndex());
@@ -1786,6 +1793,7 @@ Status Table::deleteTag(std::string_view name)
         return Status::invalidArgument("deleting a tag needs an exclusive open of " + m_baseName);
     if (!m_index || m_index->findTag(name) < 0)
         return Status::notFound("table " + m_baseName + " has no tag " + std::string(name));
+    STORE_RETURN_IF_ERROR(m_unfinished);
     STORE_RETURN_IF_ERROR(flush());
     const int t = m_index->findTag(name);
     STORE_RETURN_IF_ERROR(m_index->beginWrite());
@@ -1815,6 +1823,7 @@ Status Table::reindex(const Progress &progress)
 {
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("reindexing needs an exclusive open of " + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
     STORE_RETURN_IF_ERROR(flush());
     STORE_RETURN_IF_ERROR(writeAppends());
     if (!m_index)
@@ -2064,11 +2073,7 @@ Status Table::writePacked(File &dbf,
 
     packed = m_header;
     packed.recordCount = kept;
-    int y, m, d;
-    today(y, m, d);
-    packed.updateYear = dbfYearByte(packed.version, y);
-    packed.updateMonth = std::uint8_t(m);
-    packed.updateDay = std::uint8_t(d);
+    stampToday(packed);
     std::uint8_t fixed[32];
     encodeDbfFixedHeader(packed, fixed);
     std::memcpy(head.data() + 1, fixed + 1, 7); // only the date and the count change
@@ -2203,6 +2208,7 @@ Status Table::zap()
 {
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("emptying needs an exclusive open of " + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
     m_dirty = false;
     m_keysPending = false;
     m_appendBuffer.clear();
@@ -2224,6 +2230,7 @@ Status Table::appendFrom(Table &source)
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("appending from a table needs an exclusive open of "
                                        + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
     STORE_RETURN_IF_ERROR(flush());
     struct Pair
     {
@@ -2489,11 +2496,7 @@ Status Table::create(FileSystem &fs, const std::string &path, const std::vector<
     }
     h.version = memo ? 0xF5 : 0x03;
     h.codePage = 0x03;
-    int y, m, d;
-    today(y, m, d);
-    h.updateYear = dbfYearByte(h.version, y);
-    h.updateMonth = std::uint8_t(m);
-    h.updateDay = std::uint8_t(d);
+    stampToday(h);
     std::vector<std::uint8_t> bytes = encodeDbfHeader(h);
     bytes.push_back(kDbfEndOfFile);
     auto file = fs.open(path, FileSystem::OpenMode::CreateNew);

@@ -48,9 +48,11 @@ struct TableSeekOptions
 //
 // Several copies may work on one table: a shared open takes a shared lock on byte
 // 0x7FFFFFFF of the DBF, an exclusive open the same byte exclusively (Busy while another
-// copy has the table). In shared use every row change needs the row's lock
-// (lockRecord / appendBlank), the header lock is taken around appends, and every
-// navigation re-reads what it shows so other copies' changes are seen.
+// copy has the table); both mark the table and its index with flock() as other xBase
+// programs do, where the file system keeps those marks apart (File::markOpen). In shared
+// use every row change needs the row's lock (lockRecord / appendBlank), the header lock is
+// taken around appends, and every navigation re-reads what it shows so other copies'
+// changes are seen (the index without its lock while it has not changed; see CdxIndex).
 // Threading: one thread at a time.
 class Table
 {
@@ -299,7 +301,8 @@ private:
     bool m_originalKept = true;           // m_original holds it (else m_record does)
     bool m_dirty = false;
     bool m_keysPending = false; // a new row whose keys are not in the tags yet
-    // Exclusive use: rows appended but not yet written, from record m_appendFirst on.
+    // Rows appended but not yet written, from record m_appendFirst on: alone on the table,
+    // or in a batch of bulk appends.
     std::vector<std::uint8_t> m_appendBuffer;
     std::uint32_t m_appendFirst = 0;
     std::vector<std::uint8_t> m_blank;
