@@ -604,20 +604,19 @@ Status Table::restorePosition(const Position &p)
 template<typename Step>
 Status Table::indexStep(const Step &step)
 {
-    Position start;
+    std::optional<Position> start; // only a step without the lock may have to go back
     for (int attempt = 0;; ++attempt) {
         STORE_RETURN_IF_ERROR(m_index->beginRead(attempt == 0 ? CdxIndex::ReadMode::Optimistic
                                                               : CdxIndex::ReadMode::Locked));
-        const bool optimistic = m_index->optimistic();
-        if (optimistic)
-            savePosition(start);
+        if (m_index->optimistic())
+            savePosition(start.emplace());
         Status st = step();
         const bool again = !st && m_index->restartNeeded();
         Status end = m_index->endRead();
         if (!again)
             return st ? end : st;
         STORE_RETURN_IF_ERROR(end);
-        STORE_RETURN_IF_ERROR(restorePosition(start));
+        STORE_RETURN_IF_ERROR(restorePosition(*start));
     }
 }
 
@@ -709,7 +708,8 @@ Status Table::goTo(std::uint32_t recno)
 
 Status Table::skip(std::int64_t count)
 {
-    STORE_RETURN_IF_ERROR(flush());
+    if (m_dirty || m_keysPending || m_batchOpen)
+        STORE_RETURN_IF_ERROR(flush());
     m_found = false;
     if (count == 0) {
         if (m_eof)
@@ -1495,6 +1495,17 @@ const std::vector<std::uint8_t> &Table::blankRow()
 
 // ---- whole table ---------------------------------------------------------------------------
 
+// Work on the whole table needs it alone, writable, with nothing of its own pending.
+Status Table::wholeTableWork(const char *what)
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument(std::string(what) + " needs an exclusive open of "
+                                       + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
+    STORE_RETURN_IF_ERROR(flush());
+    return writeAppends();
+}
+
 Status Table::ensureIndex()
 {
     if (m_index)
@@ -1763,11 +1774,7 @@ Status Table::createTag(std::string_view name,
                         bool descending,
                         const Progress &progress)
 {
-    if (isShared() || m_options.readOnly)
-        return Status::invalidArgument("creating a tag needs an exclusive open of " + m_baseName);
-    STORE_RETURN_IF_ERROR(m_unfinished);
-    STORE_RETURN_IF_ERROR(flush());
-    STORE_RETURN_IF_ERROR(writeAppends());
+    STORE_RETURN_IF_ERROR(wholeTableWork("creating a tag"));
     STORE_RETURN_IF_ERROR(ensureIndex());
     STORE_RETURN_IF_ERROR(m_index->beginWrite());
     Status st = buildTag(*m_index,
@@ -1821,11 +1828,7 @@ Status Table::deleteTag(std::string_view name)
 
 Status Table::reindex(const Progress &progress)
 {
-    if (isShared() || m_options.readOnly)
-        return Status::invalidArgument("reindexing needs an exclusive open of " + m_baseName);
-    STORE_RETURN_IF_ERROR(m_unfinished);
-    STORE_RETURN_IF_ERROR(flush());
-    STORE_RETURN_IF_ERROR(writeAppends());
+    STORE_RETURN_IF_ERROR(wholeTableWork("reindexing"));
     if (!m_index)
         return Status::ok();
     struct Def
@@ -2105,11 +2108,7 @@ Status Table::writePacked(File &dbf,
 
 Status Table::pack(const Progress &progress)
 {
-    if (isShared() || m_options.readOnly)
-        return Status::invalidArgument("packing needs an exclusive open of " + m_baseName);
-    STORE_RETURN_IF_ERROR(m_unfinished);
-    STORE_RETURN_IF_ERROR(flush());
-    STORE_RETURN_IF_ERROR(writeAppends());
+    STORE_RETURN_IF_ERROR(wholeTableWork("packing"));
     const std::string memoPath = m_memo ? m_memo->path() : std::string();
     const std::string indexPath = m_index ? m_index->path() : std::string();
     const std::string dbfSide = m_path + kPackSuffix;

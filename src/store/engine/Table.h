@@ -264,6 +264,7 @@ private:
                     const std::string &forExpr,
                     bool descending,
                     const Progress &progress);
+    Status wholeTableWork(const char *what);
     Status ensureIndex();
     Status finishInterruptedPack();
     Status removePackSides(const std::string &dbfSide,
