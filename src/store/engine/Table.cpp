@@ -2109,6 +2109,24 @@ Status Table::writePacked(File &dbf,
 Status Table::pack(const Progress &progress)
 {
     STORE_RETURN_IF_ERROR(wholeTableWork("packing"));
+    if (!m_memo) {
+        // Nothing to drop and no memo to compact: the rows stay as they are, dated today,
+        // and only the index is built again (beside the old one, taking its place whole).
+        bool anyDeleted = false;
+        std::vector<std::uint8_t> row;
+        for (std::uint32_t r = 1; r <= m_header.recordCount && !anyDeleted; ++r) {
+            STORE_RETURN_IF_ERROR(readRecord(r, row));
+            anyDeleted = row[0] == kRecordDeleted;
+        }
+        if (!anyDeleted) {
+            STORE_RETURN_IF_ERROR(writeCountAndDate());
+            if (m_index)
+                return reindex(progress);
+            if (progress)
+                progress(m_header.recordCount, m_header.recordCount);
+            return goTop();
+        }
+    }
     const std::string memoPath = m_memo ? m_memo->path() : std::string();
     const std::string indexPath = m_index ? m_index->path() : std::string();
     const std::string dbfSide = m_path + kPackSuffix;

@@ -197,7 +197,8 @@ public:
     // Writes the live rows (and their memos) into side files with a new index, and makes
     // them the table only when complete and synced: after a failure at any step the folder
     // holds the old table or the packed one, whole (an open finishes a pack cut short
-    // after its table file took the name; see finishInterruptedPack()).
+    // after its table file took the name; see finishInterruptedPack()). A table with no
+    // memo file and no deleted row keeps its rows and only gets a new index (reindex()).
     Status pack(const Progress &progress = {});
     Status zap();
     // Appends the visible rows of `source`, matching fields by name. Values are converted
