@@ -1163,6 +1163,16 @@ Status Table::writeAppends()
     return writeCountAndDate();
 }
 
+// Keys can only be kept for tags whose expressions this program reads.
+Status Table::tagsUsable() const
+{
+    for (const auto &ts : m_tags)
+        if (!ts->key || !ts->error.isOk())
+            return ts->error.isOk() ? Status::invalidArgument("tag without a key expression")
+                                    : ts->error;
+    return Status::ok();
+}
+
 Status Table::updateKeys(const std::vector<std::uint8_t> &before,
                          const std::vector<std::uint8_t> &after,
                          std::uint32_t recno,
@@ -1170,10 +1180,7 @@ Status Table::updateKeys(const std::vector<std::uint8_t> &before,
 {
     if (!m_index || m_index->tagCount() == 0)
         return Status::ok();
-    for (const auto &ts : m_tags)
-        if (!ts->key || !ts->error.isOk())
-            return ts->error.isOk() ? Status::invalidArgument("tag without a key expression")
-                                    : ts->error;
+    STORE_RETURN_IF_ERROR(tagsUsable());
     // Work out the changes first: a row change that moves no key takes no index lock.
     struct Change
     {
@@ -1311,10 +1318,7 @@ Status Table::insertBatchKeys()
 {
     if (!m_index || m_index->tagCount() == 0)
         return Status::ok();
-    for (const auto &ts : m_tags)
-        if (!ts->key || !ts->error.isOk())
-            return ts->error.isOk() ? Status::invalidArgument("tag without a key expression")
-                                    : ts->error;
+    STORE_RETURN_IF_ERROR(tagsUsable());
     const std::size_t length = m_header.recordLength;
     const std::size_t rows = m_appendBuffer.size() / length;
     STORE_RETURN_IF_ERROR(m_index->beginWrite());

@@ -246,6 +246,7 @@ private:
     Status openBatch();
     Status writeBatch();
     Status insertBatchKeys();
+    Status tagsUsable() const;
     const std::vector<std::uint8_t> &blankRow();
     Status updateKeys(const std::vector<std::uint8_t> &before,
                       const std::vector<std::uint8_t> &after,
