@@ -3,9 +3,9 @@
 // random seeks and full ordered scans.
 //
 // Every benchmark runs once (a single run over a million rows is the measure) and reports
-// seconds plus a rows/s or items/s counter. The files live in one folder made in the system's
-// temporary folder and removed at exit. ZARVENDO_BENCH_ROWS overrides the row count, for
-// profiling runs.
+// seconds plus a rows/s or items/s counter, and the processor time it took (cpu_s). The files live
+// in one folder made in the system's temporary folder and removed at exit. ZARVENDO_BENCH_ROWS
+// overrides the row count, for profiling runs.
 
 #include "core/Date.h"
 #include "store/engine/Table.h"
@@ -157,6 +157,16 @@ double secondsSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Processor time of this process (user + system): on a machine shared with other work the
+// wall time says more about the others than about us.
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // ---- files ------------------------------------------------------------------------------
 
 bool g_scratchMade = false;
@@ -225,10 +235,13 @@ struct FieldIds
 };
 
 // Appends rows first..first+count-1 as a program would: a blank row, then each field. In
-// shared use each row is released (unlockAll) once written, as an entry screen does.
-Status appendGames(Table &t, std::uint32_t first, std::uint32_t count)
+// shared use each row is released (unlockAll) once written, as an entry screen does; in bulk
+// (an import) the rows go in batches between beginAppends() and endAppends().
+Status appendGames(Table &t, std::uint32_t first, std::uint32_t count, bool bulk = false)
 {
     const FieldIds f(t);
+    if (bulk)
+        STORE_RETURN_IF_ERROR(t.beginAppends());
     for (std::uint32_t r = first; r < first + count; ++r) {
         const Game g = gameAt(r);
         STORE_RETURN_IF_ERROR(t.appendBlank());
@@ -239,25 +252,33 @@ Status appendGames(Table &t, std::uint32_t first, std::uint32_t count)
         STORE_RETURN_IF_ERROR(t.setLogical(f.just, g.just));
         STORE_RETURN_IF_ERROR(t.setNumber(f.imga, g.imga));
         STORE_RETURN_IF_ERROR(t.setNumber(f.impe, g.impe));
-        if (t.isShared())
+        if (t.isShared() && !bulk)
             STORE_RETURN_IF_ERROR(t.unlockAll());
     }
-    return Status::ok();
+    return bulk ? t.endAppends() : Status::ok();
 }
 
+struct Timing
+{
+    double seconds = 0;
+    double cpu = 0;
+};
+
 // Creates the table in `dir` and appends every row; the time covers open to close.
-Status buildTable(const fs::path &dir, bool exclusive, double &seconds)
+Status buildTable(const fs::path &dir, bool exclusive, Timing &timing, bool bulk = false)
 {
     STORE_RETURN_IF_ERROR(
         Table::create(store::FileSystem::native(), (dir / kTableName).string(), gameFields()));
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuSeconds();
     Status st;
     auto table = openTable(dir, exclusive, st);
     if (!table)
         return st;
-    STORE_RETURN_IF_ERROR(appendGames(**table, 1, rowCount()));
+    STORE_RETURN_IF_ERROR(appendGames(**table, 1, rowCount(), bulk));
     STORE_RETURN_IF_ERROR((*table)->close());
-    seconds = secondsSince(t0);
+    timing.seconds = secondsSince(t0);
+    timing.cpu = cpuSeconds() - c0;
     return Status::ok();
 }
 
@@ -277,8 +298,8 @@ const Fixture &plainFixture()
 {
     if (g_plain.dir.empty()) {
         g_plain.dir = freshDir("plain");
-        double seconds = 0;
-        g_plain.status = buildTable(g_plain.dir, true, seconds);
+        Timing timing;
+        g_plain.status = buildTable(g_plain.dir, true, timing);
     }
     return g_plain;
 }
@@ -312,11 +333,14 @@ bool skipOnError(benchmark::State &state, const Status &st)
     return true;
 }
 
-void report(benchmark::State &state, double seconds, double items, const char *rateName)
+void report(
+    benchmark::State &state, double seconds, double items, const char *rateName, double cpu = -1)
 {
     state.SetIterationTime(seconds);
     state.counters["seconds"] = seconds;
     state.counters[rateName] = items / seconds;
+    if (cpu >= 0)
+        state.counters["cpu_s"] = cpu;
 }
 
 // ---- 1, 2: appending a million rows -----------------------------------------------------
@@ -327,8 +351,8 @@ void BM_AppendExclusive(benchmark::State &state)
         // The first run becomes the fixture the later benchmarks read.
         const bool adopt = g_plain.dir.empty();
         const fs::path dir = adopt ? freshDir("plain") : freshDir("append-excl");
-        double seconds = 0;
-        const Status st = buildTable(dir, true, seconds);
+        Timing timing;
+        const Status st = buildTable(dir, true, timing);
         if (adopt) {
             g_plain.dir = dir;
             g_plain.status = st;
@@ -337,21 +361,22 @@ void BM_AppendExclusive(benchmark::State &state)
         }
         if (skipOnError(state, st))
             return;
-        report(state, seconds, rowCount(), "rows/s");
+        report(state, timing.seconds, rowCount(), "rows/s", timing.cpu);
     }
     state.counters["rows"] = rowCount();
 }
 
-void BM_AppendShared(benchmark::State &state)
+// Shared appends one row at a time (each row locked, written, released), or in bulk.
+void BM_AppendShared(benchmark::State &state, bool bulk)
 {
     for (auto _ : state) {
         const fs::path dir = freshDir("append-shared");
-        double seconds = 0;
-        const Status st = buildTable(dir, false, seconds);
+        Timing timing;
+        const Status st = buildTable(dir, false, timing, bulk);
         fs::remove_all(dir);
         if (skipOnError(state, st))
             return;
-        report(state, seconds, rowCount(), "rows/s");
+        report(state, timing.seconds, rowCount(), "rows/s", timing.cpu);
     }
     state.counters["rows"] = rowCount();
 }
@@ -362,6 +387,7 @@ struct ChildReport
 {
     int ok = 0;
     double seconds = 0;
+    double cpu = 0;
     long rssBeforeKb = 0;
     long hwmAfterKb = 0;
     bool hwmReset = false;
@@ -398,10 +424,12 @@ ChildReport createTagInChild(const fs::path &dir, const TagDef &tag)
         r.hwmReset = resetHighWaterMark();
         r.rssBeforeKb = statusKb("VmRSS");
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
         st = (*table)->createTag(tag.name, tag.expression);
         if (st)
             st = (*table)->close();
         r.seconds = secondsSince(t0);
+        r.cpu = cpuSeconds() - c0;
         r.hwmAfterKb = statusKb("VmHWM");
     }
     r.ok = st.isOk();
@@ -454,7 +482,7 @@ void BM_CreateTag(benchmark::State &state, const TagDef &tag)
             peakKb = ru.ru_maxrss;
         }
         const double keyBytes = 8.0 * rowCount();
-        report(state, r.seconds, rowCount(), "rows/s");
+        report(state, r.seconds, rowCount(), "rows/s", r.cpu);
         state.counters["peak_MB"] = peakKb / 1024.0;
         state.counters["peak_growth_MB"] = (peakKb - baseKb) / 1024.0;
         state.counters["key_MB"] = keyBytes / (1024.0 * 1024.0);
@@ -497,6 +525,7 @@ void BM_Seek(benchmark::State &state, const TagDef &tag, bool exclusive)
             return;
         int missed = 0;
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
         for (const auto &key : keys) {
             auto found = t.seek(key);
             if (!found) {
@@ -506,11 +535,12 @@ void BM_Seek(benchmark::State &state, const TagDef &tag, bool exclusive)
             missed += !*found;
         }
         const double seconds = secondsSince(t0);
+        const double cpu = cpuSeconds() - c0;
         if (missed) {
             state.SkipWithError("a key drawn from the rows was not found");
             return;
         }
-        report(state, seconds, keys.size(), "seeks/s");
+        report(state, seconds, keys.size(), "seeks/s", cpu);
     }
     state.counters["seeks"] = kSeeks;
 }
@@ -534,6 +564,7 @@ void BM_Scan(benchmark::State &state, const TagDef &tag, ScanMode mode)
             return;
         std::uint32_t rows = 0;
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
         st = [&]() -> Status {
             std::optional<Table::ReadBatch> batch;
             if (mode == ScanMode::SharedBatch) {
@@ -548,20 +579,21 @@ void BM_Scan(benchmark::State &state, const TagDef &tag, ScanMode mode)
             return Status::ok();
         }();
         const double seconds = secondsSince(t0);
+        const double cpu = cpuSeconds() - c0;
         if (skipOnError(state, st))
             return;
         if (rows != rowCount()) {
             state.SkipWithError("the scan did not visit every row");
             return;
         }
-        report(state, seconds, rows, "rows/s");
+        report(state, seconds, rows, "rows/s", cpu);
     }
     state.counters["rows"] = rowCount();
 }
 
 // ---- 6: appending to the big table with both tags open ----------------------------------
 
-void BM_AppendIndexed(benchmark::State &state, bool exclusive)
+void BM_AppendIndexed(benchmark::State &state, bool exclusive, bool bulk)
 {
     const Fixture &fx = indexedFixture();
     if (skipOnError(state, fx.status))
@@ -569,19 +601,21 @@ void BM_AppendIndexed(benchmark::State &state, bool exclusive)
     for (auto _ : state) {
         const fs::path dir = copyOf(fx.dir, "append-indexed");
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuSeconds();
         const Status st = [&]() -> Status {
             Status open;
             auto table = openTable(dir, exclusive, open);
             if (!table)
                 return open;
-            STORE_RETURN_IF_ERROR(appendGames(**table, rowCount() + 1, kExtraRows));
+            STORE_RETURN_IF_ERROR(appendGames(**table, rowCount() + 1, kExtraRows, bulk));
             return (*table)->close();
         }();
         const double seconds = secondsSince(t0);
+        const double cpu = cpuSeconds() - c0;
         fs::remove_all(dir);
         if (skipOnError(state, st))
             return;
-        report(state, seconds, kExtraRows, "rows/s");
+        report(state, seconds, kExtraRows, "rows/s", cpu);
     }
     state.counters["rows"] = kExtraRows;
 }
@@ -592,7 +626,10 @@ void registerAll()
         b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     };
     once(benchmark::RegisterBenchmark("Table/AppendExclusive", BM_AppendExclusive));
-    once(benchmark::RegisterBenchmark("Table/AppendShared", BM_AppendShared));
+    once(benchmark::RegisterBenchmark("Table/AppendShared",
+                                      [](benchmark::State &s) { BM_AppendShared(s, false); }));
+    once(benchmark::RegisterBenchmark("Table/AppendShared/bulk",
+                                      [](benchmark::State &s) { BM_AppendShared(s, true); }));
     for (const TagDef *tag : {&kDateTag, &kPairTag}) {
         const std::string name = tag->name;
         once(benchmark::RegisterBenchmark(("Table/CreateTag/" + name).c_str(),
@@ -615,10 +652,16 @@ void registerAll()
                 (std::string("Table/SkipAll/") + tag->name + suffix).c_str(),
                 [tag, mode](benchmark::State &s) { BM_Scan(s, *tag, mode); }));
         }
-    once(benchmark::RegisterBenchmark("Table/Append10kTwoTags/shared",
-                                      [](benchmark::State &s) { BM_AppendIndexed(s, false); }));
-    once(benchmark::RegisterBenchmark("Table/Append10kTwoTags/exclusive",
-                                      [](benchmark::State &s) { BM_AppendIndexed(s, true); }));
+    once(benchmark::RegisterBenchmark("Table/Append10kTwoTags/shared", [](benchmark::State &s) {
+        BM_AppendIndexed(s, false, false);
+    }));
+    once(
+        benchmark::RegisterBenchmark("Table/Append10kTwoTags/shared-bulk", [](benchmark::State &s) {
+            BM_AppendIndexed(s, false, true);
+        }));
+    once(benchmark::RegisterBenchmark("Table/Append10kTwoTags/exclusive", [](benchmark::State &s) {
+        BM_AppendIndexed(s, true, false);
+    }));
 }
 
 } // namespace

@@ -1,19 +1,29 @@
 #include "admin/Import.h"
 
+#include "admin/Console.h"
+#include "club/Ratings.h"
 #include "core/Date.h"
 #include "core/Messages.h"
 #include "core/Session.h"
+#include "meeting/Accounts.h"
 #include "meeting/Capture.h"
+#include "meeting/Games.h"
+#include "store/TableAccess.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace admin {
 
 namespace {
+
+// Files from this many lines on show their progress on a terminal.
+constexpr std::size_t kLongFile = 500;
 
 // The capture's messages, kept for the report of the line being stored. A question is
 // answered no: the import never adds a player.
@@ -172,14 +182,96 @@ std::string readGame(std::vector<std::string> fields, PaperGame &game)
     return {};
 }
 
-enum class Outcome { Stored, Refused, Failed };
+// Games a long file brings are stored meeting by meeting: the games of the meeting shown
+// wait here until the date changes (or a line needs the meeting as the stored games leave
+// it), then go in together, with the meeting's tax row and one reload. Their ratings are
+// computed once at the end, for every meeting that received games (club::rateNewGames),
+// leaving the tables exactly as storing them one by one through "Aceptar" would.
+class MeetingBatch
+{
+public:
+    MeetingBatch(meeting::Capture &capture, RecordedMessages &messages)
+        : m_capture(capture)
+        , m_messages(messages)
+    {}
 
-// Stores one game as the capture window would have it typed and accepted. `reason` gets
-// why a game was refused or the tables failed.
-Outcome storeGame(meeting::Capture &capture,
-                  const PaperGame &game,
-                  RecordedMessages &messages,
-                  std::string &reason)
+    struct Waiting
+    {
+        int line = 0;
+        meeting::Game game;
+    };
+
+    bool empty() const { return m_waiting.empty(); }
+    void add(int line, const meeting::Game &game) { m_waiting.push_back({line, game}); }
+    const std::vector<club::NewGames> &touched() const { return m_touched; }
+
+    // Stores the waiting games. `line` gets the line of the last of them or, on failure,
+    // of the first one not stored, and `unstored` how many were not; `warnings` what the
+    // meeting's reload had to say.
+    core::Status store(int &line, int &unstored, std::string &warnings)
+    {
+        line = 0;
+        unstored = 0;
+        if (m_waiting.empty())
+            return core::Status::ok();
+        line = m_waiting.back().line;
+        auto &aliases = core::Session::instance().aliases;
+        const std::string juegos = aliases["JUEGOS"];
+        store::Table *games = store::area(juegos);
+        if (!games)
+            return core::Status::invalidArgument("the capture has no Juegos open");
+        // Other copies storing games wait for the whole meeting, as for one "Aceptar".
+        STORE_RETURN_IF_ERROR(games->lockWriters());
+        core::Status st = core::Status::ok();
+        std::size_t done = 0;
+        for (; done < m_waiting.size() && st; ++done) {
+            const Waiting &w = m_waiting[done];
+            auto recno = meeting::storeGame(juegos, 0, w.game, m_capture.stakesInForce());
+            if (!recno) {
+                st = recno.status();
+                break;
+            }
+            if (done == 0)
+                m_touched.push_back({w.game.date, *recno});
+        }
+        if (st && done > 0) {
+            auto tax = meeting::refreshTaxRow(aliases["CTASCLUB"], m_capture.date());
+            st = tax ? m_capture.reload() : tax.status();
+        }
+        games->unlockWriters();
+        warnings = m_messages.take();
+        if (!st) {
+            line = m_waiting[std::min(done, m_waiting.size() - 1)].line;
+            unstored = int(m_waiting.size() - done);
+        }
+        m_waiting.clear();
+        return st;
+    }
+
+private:
+    meeting::Capture &m_capture;
+    RecordedMessages &m_messages;
+    std::vector<Waiting> m_waiting;
+    std::vector<club::NewGames> m_touched;
+};
+
+enum class Outcome { Waiting, Refused, Failed };
+
+bool refusedByAceptar(const meeting::Capture &capture, const meeting::Game &game)
+{
+    return capture.tournament() || !meeting::gameProblem(game).empty() || game.points < 1
+           || game.points > 3 || game.date.isEmpty();
+}
+
+// Takes one game as the capture window would have it typed: the meeting of its date, the
+// lookups of its initials, and the checks of "Aceptar". A game "Aceptar" would store waits
+// in `batch`; `reason` gets why one is refused or why the tables failed.
+Outcome takeGame(meeting::Capture &capture,
+                 MeetingBatch &batch,
+                 int line,
+                 const PaperGame &game,
+                 RecordedMessages &messages,
+                 std::string &reason)
 {
     const auto failed = [&](const core::Status &st) {
         reason = messages.take();
@@ -205,16 +297,23 @@ Outcome storeGame(meeting::Capture &capture,
     }
     capture.entry().points = game.points;
     capture.entry().justina = game.justina;
-    const core::Result<bool> accepted = capture.CAPJUEVGR();
-    if (!accepted)
-        return failed(accepted.status());
-    if (!*accepted) {
+    meeting::Game typed;
+    typed.date = capture.date();
+    typed.players = capture.entry().initials;
+    typed.points = capture.entry().points;
+    typed.justina = capture.entry().justina;
+    if (refusedByAceptar(capture, typed)) {
+        // "Aceptar" itself says why, and stores nothing.
+        const core::Result<bool> accepted = capture.CAPJUEVGR();
+        if (!accepted)
+            return failed(accepted.status());
         reason = messages.take();
         if (reason.empty())
             reason = capture.tournament() ? "la fecha es de un torneo" : "el juego no se grabo";
         return Outcome::Refused;
     }
-    return Outcome::Stored;
+    batch.add(line, typed);
+    return Outcome::Waiting;
 }
 
 } // namespace
@@ -222,7 +321,8 @@ Outcome storeGame(meeting::Capture &capture,
 int importGames(const std::string &folder,
                 const std::string &csvFile,
                 std::ostream &out,
-                std::ostream &err)
+                std::ostream &err,
+                std::ostream *progressOut)
 {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -234,6 +334,11 @@ int importGames(const std::string &folder,
         err << "zarvendo-admin: no se puede abrir el archivo " << csvFile << "\n";
         return 2;
     }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::move(line));
+    const bool readFailed = in.bad();
+
     core::Session::instance().setInstallationFolder(folder);
     RecordedMessages messages;
     auto opened = meeting::Capture::open();
@@ -250,10 +355,52 @@ int importGames(const std::string &folder,
     if (const std::string said = messages.take(); !said.empty())
         err << "zarvendo-admin: " << said << "\n";
 
-    int stored = 0, refused = 0, number = 0;
+    // A line on a terminal while a long file goes in.
+    std::optional<LineProgress> progress;
+    if (progressOut && lines.size() >= kLongFile)
+        progress.emplace(*progressOut);
+    const auto say = [&]() -> std::ostream & {
+        if (progress)
+            progress->end();
+        return err;
+    };
+
+    MeetingBatch batch(capture, messages);
+    int stored = 0, refused = 0;
+    bool stopped = false;
+    // Stores the games waiting; false when the tables failed (reported, the import stops).
+    const auto storeWaiting = [&]() {
+        int line = 0, unstored = 0;
+        std::string warnings;
+        const core::Status st = batch.store(line, unstored, warnings);
+        stored -= unstored;
+        if (!warnings.empty() && st)
+            say() << "linea " << line << ": aviso: " << warnings << "\n";
+        if (st)
+            return true;
+        ++refused;
+        say() << "linea " << line << ": " << (warnings.empty() ? "" : warnings + "; ")
+              << st.toString() << "\n";
+        say() << "zarvendo-admin: la importacion se detiene en la linea " << line << "\n";
+        stopped = true;
+        return false;
+    };
+
+    const auto showLine = [&](std::size_t number, bool now) {
+        if (progress)
+            progress->show("Importando juegos: linea " + std::to_string(number) + " de "
+                               + std::to_string(lines.size()),
+                           number,
+                           lines.size(),
+                           now);
+    };
     bool headerPossible = true;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
+    std::size_t reached = 0;
+    for (std::size_t index = 0; index < lines.size() && !stopped; ++index) {
+        const int number = int(index) + 1;
+        reached = index + 1;
+        std::string &line = lines[index];
+        showLine(reached, false);
         if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) // the mark some editors write
             line.erase(0, 3);
         if (trimmed(line).empty())
@@ -268,37 +415,76 @@ int importGames(const std::string &folder,
 
         PaperGame game;
         std::string reason = readGame(fields, game);
-        Outcome outcome = Outcome::Refused;
-        const bool typed = reason.empty();
-        if (typed)
-            outcome = storeGame(capture, game, messages, reason);
-        if (outcome == Outcome::Stored) {
+        if (!reason.empty()) {
+            ++refused;
+            say() << "linea " << number << ": " << reason << "\n";
+            continue;
+        }
+        // The games waiting belong to the meeting shown; a one-letter quick key names a
+        // participant as the stored games leave the list.
+        bool quickKey = false;
+        for (const std::string &initials : game.initials)
+            quickKey = quickKey || trimmed(initials).size() == 1;
+        if ((game.date != capture.date() || quickKey) && !batch.empty()) {
+            if (!storeWaiting())
+                break;
+        }
+        const Outcome outcome = takeGame(capture, batch, number, game, messages, reason);
+        if (outcome == Outcome::Waiting) {
             ++stored;
-            // The reload reports damaged data through ERRSIS and goes on.
-            if (const std::string said = messages.take(); !said.empty())
-                err << "linea " << number << ": aviso: " << said << "\n";
             continue;
         }
         ++refused;
-        err << "linea " << number << ": " << reason << "\n";
+        say() << "linea " << number << ": " << reason << "\n";
         if (outcome == Outcome::Refused) {
-            if (!typed)
-                continue;
-            // As "Cancelar": the refused entry is dropped before the next game is typed.
+            // As "Cancelar": the refused entry is dropped before the next game is typed, on
+            // the meeting as the games before it left it.
+            if (!storeWaiting())
+                break;
             const core::Status st = capture.reload();
             if (st) {
                 messages.take();
                 continue;
             }
-            err << "linea " << number << ": " << st.toString() << "\n";
+            say() << "linea " << number << ": " << st.toString() << "\n";
         }
-        err << "zarvendo-admin: la importacion se detiene en la linea " << number << "\n";
-        break;
+        say() << "zarvendo-admin: la importacion se detiene en la linea " << number << "\n";
+        stopped = true;
     }
-    if (in.bad()) {
-        err << "zarvendo-admin: error al leer " << csvFile << "\n";
+    if (!stopped && !batch.empty())
+        storeWaiting();
+    showLine(reached, true);
+
+    // The ratings of every meeting that received games, once each, in date order.
+    if (!batch.touched().empty()) {
+        auto &aliases = core::Session::instance().aliases;
+        store::Table *games = store::area(aliases["JUEGOS"]);
+        core::Status st = games ? games->lockWriters()
+                                : core::Status::invalidArgument("the capture has no Juegos open");
+        if (st) {
+            if (progress)
+                progress->show("Calculando desempe\u00f1os", 0, batch.touched().size(), true);
+            st = club::rateNewGames(batch.touched(), [&](std::size_t done, std::size_t total) {
+                if (progress)
+                    progress->show("Calculando desempe\u00f1os", done, total, done == total);
+            });
+            games->unlockWriters();
+        }
+        const std::string said = messages.take();
+        if (!said.empty() && st)
+            say() << "zarvendo-admin: aviso: " << said << "\n";
+        if (!st) {
+            ++refused;
+            say() << "zarvendo-admin: los desempe\u00f1os no se calcularon: "
+                  << (said.empty() ? "" : said + "; ") << st.toString() << "\n";
+        }
+    }
+    if (readFailed) {
+        say() << "zarvendo-admin: error al leer " << csvFile << "\n";
         ++refused;
     }
+    if (progress)
+        progress->end();
     out << stored << " juegos grabados, " << refused << " lineas rechazadas\n";
     return refused ? 1 : 0;
 }

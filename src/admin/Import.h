@@ -15,9 +15,14 @@ namespace admin {
 // the tables failed, 2 when the folder or the file cannot be opened.
 // Installs its own messages for its run: questions are answered no (unknown initials are not
 // added) and every message goes into the report of its line.
+// Games go in meeting by meeting, and the ratings of every meeting that received some are
+// computed once at the end; the tables end as storing the games one by one leaves them
+// (for a file in date order, byte for byte). `progress`, when given, shows a line with how
+// far a long file has got (the caller passes a terminal).
 int importGames(const std::string &folder,
                 const std::string &csvFile,
                 std::ostream &out,
-                std::ostream &err);
+                std::ostream &err,
+                std::ostream *progress = nullptr);
 
 } // namespace admin

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const char kUsage[]
@@ -193,7 +195,8 @@ int main(int argc, char *argv[])
     if (command == "import-games") {
         if (args.size() != 3)
             return usage("import-games takes a folder and a CSV file");
-        return admin::importGames(args[1], args[2], std::cout, std::cerr);
+        return admin::importGames(
+            args[1], args[2], std::cout, std::cerr, ::isatty(STDERR_FILENO) ? &std::cerr : nullptr);
     }
     if (command == "report") {
         if (args.size() < 3)

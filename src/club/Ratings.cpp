@@ -9,6 +9,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <source_location>
 #include <unordered_map>
@@ -168,6 +169,20 @@ Status writeLocked(const std::string &alias,
     return st ? released : st;
 }
 
+// The row of a player's meeting: his working row, his meeting count and the weighted sum
+// of the day's gain and his earlier meetings'.
+MeetingRow meetingRowOf(const Working &w, int count, double weighted)
+{
+    MeetingRow row;
+    row.games = w.games;
+    row.count = count;
+    row.balance = w.balance;
+    row.gain = w.gain;
+    row.accumulated = w.accumulated + w.gain;
+    row.rating = newRating(weighted, w.games);
+    return row;
+}
+
 Status assignMeetingRow(Table &t, const RatingsFields &f, const MeetingRow &r)
 {
     STORE_RETURN_IF_ERROR(t.setNumber(f.njue, r.games));
@@ -314,12 +329,8 @@ Status CALRATUS(const Date &date)
         double weighted = w.gain;
         double gained = w.gain;
         bool own = *has;
-        // One consistent look at the index for the whole walk, instead of one per step.
-        std::optional<Table::ReadBatch> batch;
-        if (own) {
-            batch.emplace(*ratings);
-            STORE_RETURN_IF_ERROR(batch->status());
-        }
+        // Each step back reads the index without its lock while no other copy has changed
+        // it (see CdxIndex), so the walk holds no lock between its rows.
         for (int k = 1; own; ++k) {
             // A row that already holds its weight (a meeting computed again after another
             // of its games was saved) is left alone: no lock, no write, the same result.
@@ -329,9 +340,6 @@ Status CALRATUS(const Date &date)
                 gained += seen;
                 weighted += contribution(seen, k);
             } else {
-                // Never wait for a row while holding the index: the copy that holds the row
-                // may be waiting for the index to write it.
-                batch.reset();
                 STORE_RETURN_IF_ERROR(writeLocked(ratingsAlias, [&]() -> Status {
                     const double earlier = ratings->getNumber(rf.pges);
                     gained += earlier;
@@ -343,21 +351,10 @@ Status CALRATUS(const Date &date)
             }
             if (k == kWalkBack)
                 break;
-            if (!batch) {
-                batch.emplace(*ratings);
-                STORE_RETURN_IF_ERROR(batch->status());
-            }
             STORE_RETURN_IF_ERROR(ratings->skip(-1));
             own = !ratings->bof() && !ratings->eof() && ratings->getString(rf.njug) == w.initials;
         }
-        batch.reset();
-        MeetingRow row;
-        row.games = w.games;
-        row.count = count;
-        row.balance = w.balance;
-        row.gain = w.gain;
-        row.accumulated = w.accumulated + w.gain;
-        row.rating = newRating(weighted, w.games);
+        const MeetingRow row = meetingRowOf(w, count, weighted);
 
         auto exists = ratings->seek(w.initials + date.dtos());
         if (!exists)
@@ -410,6 +407,448 @@ Status CALRATUS(const Date &date)
         }
         return ratings->setNumber(rf.rati, sum / double(list.size()));
     }));
+    select(ratingsAlias);
+    return Status::ok();
+}
+
+// ---- the meetings of an import -------------------------------------------------------------
+
+namespace {
+
+// A date as tag "FECH" of `Ratings` orders it: its DTOS() text, blanks for no date.
+std::string keyDate(const std::optional<Date> &date)
+{
+    return date && !date->isEmpty() ? date->dtos() : std::string(8, ' ');
+}
+
+// One of a player's `Ratings` rows: what the meetings rated here read from it, and what
+// they leave in it.
+struct HistoryRow
+{
+    std::string dtos;        // its date as the tag orders it
+    std::uint32_t recno = 0; // 0: a row appended here
+    int count = 0;           // NSES, PATO, RATI and PGES as stored
+    double accumulated = 0;
+    double rating = 0;
+    double gain = 0;
+    bool rated = false; // the row of a meeting rated here: every value, from `values`
+    MeetingRow values;
+    bool weighed = false; // a later meeting's walk set its weight
+    double prat = 0;
+    int ppar = 0;
+};
+
+struct MeetingGame
+{
+    std::uint32_t recno = 0;
+    std::array<std::string, 4> players;
+    int value = 0;
+};
+
+// A meeting's summary row.
+struct Summary
+{
+    std::uint32_t recno = 0; // 0: appended here
+    int number = 0;
+    double rating = 0;
+};
+
+struct PlayerResult
+{
+    int count = 0;
+    double gained = 0;
+    double rating = 0;
+    Date date;
+};
+
+// One meeting rated here: its games and the rows it appends, in the order the capture's
+// CALRATUS after each new game would append them ("" stands for the summary row).
+struct RatedMeeting
+{
+    NewGames meeting;
+    std::vector<MeetingGame> games;
+    std::vector<std::string> appends;
+};
+
+HistoryRow rowRead(const Table &t, const RatingsFields &rf)
+{
+    HistoryRow r;
+    r.dtos = keyDate(t.getDate(rf.fech));
+    r.recno = t.recno();
+    r.count = int(t.getNumber(rf.nses));
+    r.accumulated = t.getNumber(rf.pato);
+    r.rating = t.getNumber(rf.rati);
+    r.gain = t.getNumber(rf.pges);
+    return r;
+}
+
+// A player's rows that the walks of meetings from `first` to `last` can reach: the 100
+// before `first`, then every one up to `last`, in tag order.
+Status loadHistory(Table &ratings,
+                   const RatingsFields &rf,
+                   const std::string &initials,
+                   const Date &first,
+                   const Date &last,
+                   std::vector<HistoryRow> &rows)
+{
+    TableSeekOptions lastSoft;
+    lastSoft.last = true;
+    lastSoft.soft = true;
+    auto found = ratings.seek(initials + first.addDays(-1).dtos(), lastSoft);
+    if (!found)
+        return found.status();
+    std::vector<HistoryRow> before;
+    while (before.size() < std::size_t(kWalkBack) && !ratings.eof() && !ratings.bof()
+           && ratings.getString(rf.njug) == initials) {
+        before.push_back(rowRead(ratings, rf));
+        STORE_RETURN_IF_ERROR(ratings.skip(-1));
+    }
+    rows.assign(before.rbegin(), before.rend());
+    TableSeekOptions soft;
+    soft.soft = true;
+    found = ratings.seek(initials + first.dtos(), soft);
+    if (!found)
+        return found.status();
+    const std::string end = last.dtos();
+    while (!ratings.eof() && ratings.getString(rf.njug) == initials) {
+        HistoryRow r = rowRead(ratings, rf);
+        if (r.dtos > end)
+            break;
+        rows.push_back(std::move(r));
+        STORE_RETURN_IF_ERROR(ratings.skip(1));
+    }
+    return Status::ok();
+}
+
+// Where a meeting of date `dtos` stands among a player's rows: the rows before it.
+std::size_t rowsBefore(const std::vector<HistoryRow> &rows, const std::string &dtos)
+{
+    return std::size_t(
+        std::lower_bound(rows.begin(),
+                         rows.end(),
+                         dtos,
+                         [](const HistoryRow &r, const std::string &d) { return r.dtos < d; })
+        - rows.begin());
+}
+
+// Whether a numeric field of the current row already holds each value given.
+bool holdsAll(const Table &t, std::initializer_list<std::pair<int, double>> values)
+{
+    for (const auto &[field, value] : values)
+        if (!holds(t, field, value))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Status rateNewGames(std::vector<NewGames> meetings,
+                    const std::function<void(std::size_t done, std::size_t total)> &progress)
+{
+    std::string juegosAlias, ratingsAlias, jugadorAlias;
+    Table *juegos = sessionTable("JUEGOS", juegosAlias);
+    Table *ratings = sessionTable("RATINGS", ratingsAlias);
+    Table *jugador = sessionTable("JUGADOR", jugadorAlias);
+    if (!juegos || !ratings)
+        return missing("rating an import needs Juegos and Ratings open under JUEGOS and RATINGS");
+    const RatingsFields rf(*ratings);
+    if (!rf.complete())
+        return missing("Ratings lacks a field of the ratings");
+    const int fechGame = juegos->fieldIndex("FECH");
+    const int jsdt = juegos->fieldIndex("JSDT");
+    int jugFields[4];
+    for (int i = 0; i < 4; ++i)
+        jugFields[i] = juegos->fieldIndex("JUG" + std::to_string(i + 1));
+    if (std::min({jugFields[0], jugFields[1], jugFields[2], jugFields[3], fechGame, jsdt}) < 0)
+        return missing("Juegos lacks a field of the games");
+    std::optional<PlayerFields> pf;
+    if (jugador) {
+        pf.emplace(*jugador);
+        if (!pf->complete())
+            return missing("Jugador lacks a field of the ratings");
+    }
+    const auto storedAs = [&](double value, int field) {
+        return stored(value, ratings->fields()[std::size_t(field)]);
+    };
+
+    // The meetings in date order, each once, with the first of its new games.
+    std::erase_if(meetings, [](const NewGames &m) { return m.date.isEmpty(); });
+    std::sort(meetings.begin(), meetings.end(), [](const NewGames &a, const NewGames &b) {
+        return a.date != b.date ? a.date < b.date : a.firstNewGame < b.firstNewGame;
+    });
+    meetings.erase(
+        std::unique(meetings.begin(),
+                    meetings.end(),
+                    [](const NewGames &a, const NewGames &b) { return a.date == b.date; }),
+        meetings.end());
+    if (meetings.empty())
+        return Status::ok();
+
+    // Their games, and every player met.
+    std::vector<RatedMeeting> rated;
+    std::map<std::string, std::vector<HistoryRow>> history;
+    for (const NewGames &m : meetings) {
+        RatedMeeting r;
+        r.meeting = m;
+        auto found = juegos->seek(m.date.dtos());
+        if (!found)
+            return found.status();
+        while (!juegos->eof() && juegos->getDate(fechGame) == m.date) {
+            MeetingGame g;
+            g.recno = juegos->recno();
+            for (std::size_t i = 0; i < 4; ++i) {
+                g.players[i] = juegos->getString(jugFields[i]);
+                history.try_emplace(g.players[i]);
+            }
+            g.value = int(juegos->getNumber(jsdt));
+            r.games.push_back(std::move(g));
+            STORE_RETURN_IF_ERROR(juegos->skip(1));
+        }
+        if (!r.games.empty())
+            rated.push_back(std::move(r));
+    }
+    for (auto &[initials, rows] : history)
+        STORE_RETURN_IF_ERROR(
+            loadHistory(*ratings, rf, initials, meetings.front().date, meetings.back().date, rows));
+
+    // The summary rows there are, and the last of all, whose number the next new one follows.
+    std::map<std::string, Summary> summaries;
+    std::string lastSummaryDtos;
+    int lastSummaryNumber = 0;
+    bool anySummary = false;
+    {
+        TableSeekOptions lastSoft;
+        lastSoft.last = true;
+        lastSoft.soft = true;
+        auto found = ratings->seek(kSummary, lastSoft);
+        if (!found)
+            return found.status();
+        if (!ratings->eof() && ratings->getTrimmed(rf.njug) == kSummary) {
+            anySummary = true;
+            lastSummaryDtos = keyDate(ratings->getDate(rf.fech));
+            lastSummaryNumber = int(ratings->getNumber(rf.nses));
+        }
+        for (const RatedMeeting &r : rated) {
+            auto own = ratings->seek(kSummary + r.meeting.date.dtos());
+            if (!own)
+                return own.status();
+            if (*own)
+                summaries[r.meeting.date.dtos()]
+                    = {ratings->recno(), int(ratings->getNumber(rf.nses)), 0};
+        }
+    }
+
+    // Each meeting as CALRATUS computes it, on the rows as the meetings before left them.
+    std::map<std::string, PlayerResult> players;
+    std::size_t done = 0;
+    for (RatedMeeting &r : rated) {
+        const Date &date = r.meeting.date;
+        const std::string dtos = date.dtos();
+        std::vector<Working> list;
+        std::vector<std::size_t> appearsIn; // the game where each player first appears
+        int gameNumber = 0;
+        for (std::size_t g = 0; g < r.games.size(); ++g) {
+            ++gameNumber;
+            std::array<int, 4> at{};
+            for (std::size_t i = 0; i < 4; ++i) {
+                const std::string &initials = r.games[g].players[i];
+                auto it = std::find_if(list.begin(), list.end(), [&](const Working &w) {
+                    return w.initials == initials;
+                });
+                if (it == list.end()) {
+                    Working w;
+                    w.initials = initials;
+                    const auto &rows = history[initials];
+                    const std::size_t before = rowsBefore(rows, dtos);
+                    if (before > 0) {
+                        w.accumulated = rows[before - 1].accumulated;
+                        w.rating = rows[before - 1].rating;
+                    }
+                    list.push_back(w);
+                    appearsIn.push_back(g);
+                    it = list.end() - 1;
+                }
+                at[i] = int(it - list.begin());
+            }
+            if (!addGame({&list[at[0]], &list[at[1]], &list[at[2]], &list[at[3]]},
+                         r.games[g].value))
+                reportZeroSum(date, gameNumber);
+        }
+
+        // The capture stores one game at a time and computes the meeting after each: the
+        // first of the new games finds the players so far (and the summary row, when the
+        // meeting is new); every later one, its own new players.
+        std::size_t firstNew = 0;
+        while (firstNew + 1 < r.games.size() && r.games[firstNew].recno < r.meeting.firstNewGame)
+            ++firstNew;
+        const bool summaryNew = !summaries.count(dtos);
+        std::vector<std::string> lacking; // in list order: no row of this date yet
+        double sum = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Working &w = list[i];
+            auto &rows = history[w.initials];
+            const std::size_t before = rowsBefore(rows, dtos);
+            const int count = before > 0 ? rows[before - 1].count + 1 : 1;
+            double weighted = w.gain;
+            double gained = w.gain;
+            for (int k = 1; k <= kWalkBack && std::size_t(k) <= before; ++k) {
+                HistoryRow &earlier = rows[before - std::size_t(k)];
+                gained += earlier.gain;
+                const double c = contribution(earlier.gain, k);
+                weighted += c;
+                earlier.weighed = true;
+                earlier.prat = c;
+                earlier.ppar = weight(k);
+            }
+            const MeetingRow row = meetingRowOf(w, count, weighted);
+            // The row CALRATUS rewrites is the first of this date; a new one goes right
+            // after the rows before the meeting.
+            if (before >= rows.size() || rows[before].dtos != dtos) {
+                HistoryRow fresh;
+                fresh.dtos = dtos;
+                rows.insert(rows.begin() + std::ptrdiff_t(before), fresh);
+                lacking.push_back(w.initials);
+            }
+            HistoryRow &mine = rows[before];
+            mine.rated = true;
+            mine.weighed = false;
+            mine.values = row;
+            mine.count = count;
+            mine.accumulated = storedAs(row.accumulated, rf.pato);
+            mine.rating = storedAs(row.rating, rf.rati);
+            mine.gain = storedAs(row.gain, rf.pges);
+            sum += row.rating;
+            players[w.initials] = {count, gained, row.rating, date};
+        }
+
+        Summary &summary = summaries[dtos];
+        if (summaryNew) {
+            summary.number = anySummary ? lastSummaryNumber + 1 : 1;
+            if (!anySummary || dtos > lastSummaryDtos) {
+                anySummary = true;
+                lastSummaryDtos = dtos;
+                lastSummaryNumber = summary.number;
+            }
+        }
+        summary.rating = sum / double(list.size());
+
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (appearsIn[i] <= firstNew
+                && std::count(lacking.begin(), lacking.end(), list[i].initials))
+                r.appends.push_back(list[i].initials);
+        if (summaryNew)
+            r.appends.push_back({});
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (appearsIn[i] > firstNew
+                && std::count(lacking.begin(), lacking.end(), list[i].initials))
+                r.appends.push_back(list[i].initials);
+        if (progress)
+            progress(++done, rated.size());
+    }
+
+    // The new rows, meeting by meeting in the order the capture appends them, each with
+    // what it holds in the end.
+    const auto assignRow = [&](const HistoryRow &row) -> Status {
+        STORE_RETURN_IF_ERROR(assignMeetingRow(*ratings, rf, row.values));
+        if (!row.weighed)
+            return Status::ok();
+        STORE_RETURN_IF_ERROR(ratings->setNumber(rf.prat, row.prat));
+        return ratings->setNumber(rf.ppar, row.ppar);
+    };
+    for (const RatedMeeting &r : rated) {
+        const Date &date = r.meeting.date;
+        const std::string dtos = date.dtos();
+        for (const std::string &initials : r.appends) {
+            STORE_RETURN_IF_ERROR(LOCKR(1, 0, ratingsAlias));
+            if (initials.empty()) {
+                Summary &summary = summaries[dtos];
+                STORE_RETURN_IF_ERROR(writeLocked(ratingsAlias, [&]() -> Status {
+                    STORE_RETURN_IF_ERROR(ratings->setString(rf.njug, kSummary));
+                    STORE_RETURN_IF_ERROR(ratings->setDate(rf.fech, date));
+                    STORE_RETURN_IF_ERROR(ratings->setNumber(rf.nses, summary.number));
+                    return ratings->setNumber(rf.rati, summary.rating);
+                }));
+                summary.recno = ratings->recno();
+                continue;
+            }
+            auto &rows = history[initials];
+            auto row = std::find_if(rows.begin(), rows.end(), [&](const HistoryRow &h) {
+                return h.dtos == dtos && h.recno == 0;
+            });
+            assert(row != rows.end());
+            STORE_RETURN_IF_ERROR(writeLocked(ratingsAlias, [&]() -> Status {
+                STORE_RETURN_IF_ERROR(ratings->setString(rf.njug, initials));
+                STORE_RETURN_IF_ERROR(ratings->setDate(rf.fech, date));
+                return assignRow(*row);
+            }));
+            row->recno = ratings->recno();
+        }
+    }
+
+    // The rows that were there: each written once, and only when something changes.
+    struct Rewrite
+    {
+        std::uint32_t recno;
+        const HistoryRow *row;
+        const Summary *summary;
+    };
+    std::vector<Rewrite> rewrites;
+    for (const auto &[initials, rows] : history)
+        for (const HistoryRow &row : rows)
+            if (row.recno != 0 && (row.rated || row.weighed))
+                rewrites.push_back({row.recno, &row, nullptr});
+    for (const RatedMeeting &r : rated) {
+        const Summary &summary = summaries[r.meeting.date.dtos()];
+        rewrites.push_back({summary.recno, nullptr, &summary});
+    }
+    std::sort(rewrites.begin(), rewrites.end(), [](const Rewrite &a, const Rewrite &b) {
+        return a.recno < b.recno;
+    });
+    for (const Rewrite &w : rewrites) {
+        STORE_RETURN_IF_ERROR(ratings->goTo(w.recno));
+        if (ratings->eof())
+            continue;
+        if (w.summary) {
+            if (holds(*ratings, rf.rati, w.summary->rating))
+                continue;
+            STORE_RETURN_IF_ERROR(writeLocked(
+                ratingsAlias, [&]() { return ratings->setNumber(rf.rati, w.summary->rating); }));
+            continue;
+        }
+        const HistoryRow &row = *w.row;
+        const double prat = row.weighed ? row.prat : row.values.gain;
+        const int ppar = row.weighed ? row.ppar : -9;
+        if (row.rated ? holdsAll(*ratings,
+                                 {{rf.njue, row.values.games},
+                                  {rf.nses, row.values.count},
+                                  {rf.pbes, row.values.balance},
+                                  {rf.pges, row.values.gain},
+                                  {rf.pato, row.values.accumulated},
+                                  {rf.prat, prat},
+                                  {rf.ppar, ppar},
+                                  {rf.rati, row.values.rating}})
+                      : holdsAll(*ratings, {{rf.prat, row.prat}, {rf.ppar, row.ppar}}))
+            continue;
+        STORE_RETURN_IF_ERROR(writeLocked(ratingsAlias, [&]() -> Status {
+            if (row.rated)
+                return assignRow(row);
+            STORE_RETURN_IF_ERROR(ratings->setNumber(rf.prat, row.prat));
+            return ratings->setNumber(rf.ppar, row.ppar);
+        }));
+    }
+
+    // The players' rows, as their last meeting here leaves them.
+    if (jugador)
+        for (const auto &[initials, result] : players) {
+            auto player = jugador->seek(initials);
+            if (!player)
+                return player.status();
+            if (*player)
+                STORE_RETURN_IF_ERROR(writeLocked(jugadorAlias, [&]() {
+                    return assignPlayer(
+                        *jugador, *pf, result.count, result.gained, result.rating, result.date);
+                }));
+        }
     select(ratingsAlias);
     return Status::ok();
 }

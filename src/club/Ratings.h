@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace club {
 
@@ -57,6 +59,24 @@ std::string zeroSumMessage(const core::Date &date, int gameNumber);
 // JUEGOS and RATINGS; `Jugador` (tag "INIC") under JUGADOR is optional.
 // Leaves `Ratings` current and `Juegos` on the first game after the meeting.
 core::Status CALRATUS(const core::Date &date);
+
+// The games a step stored in one meeting: its date and the `Juegos` row of the first of them
+// (the meeting's rows before it were there already).
+struct NewGames
+{
+    core::Date date;
+    std::uint32_t firstNewGame = 0;
+};
+
+// The ratings of meetings that received new games (an import), exactly as CALRATUS run after
+// each new game would leave `Ratings` and `Jugador`, meeting by meeting in date order: the
+// same rows appended in the same order (a new meeting's summary row after the players of its
+// first new game), the same values and weights to the byte. Worked out in memory, each row
+// written once. `progress` is told the meetings done so far.
+// REQUIRES: as CALRATUS; the caller holds `Juegos`' writers' lock.
+core::Status rateNewGames(std::vector<NewGames> meetings,
+                          const std::function<void(std::size_t done, std::size_t total)> &progress
+                          = {});
 
 // Empties `Ratings` and fills it again from `Juegos` alone, with the same result as running
 // CALRATUS over every meeting date once in date order; writes the players' `Jugador` rows

@@ -21,6 +21,16 @@ Status Status::ioError(std::string file, std::string message, int errorNumber)
     return s;
 }
 
+Status::State *Status::copy(const State &state)
+{
+    return new State(state);
+}
+
+void Status::destroy(State *state)
+{
+    delete state;
+}
+
 const std::string &Status::empty()
 {
     static const std::string kEmpty;

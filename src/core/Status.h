@@ -17,16 +17,30 @@ public:
 
     Status() = default;
     Status(const Status &other)
-        : m_state(other.m_state ? std::make_unique<State>(*other.m_state) : nullptr)
+        : m_state(other.m_state ? copy(*other.m_state) : nullptr)
     {}
-    Status(Status &&) noexcept = default;
+    Status(Status &&other) noexcept
+        : m_state(std::exchange(other.m_state, nullptr))
+    {}
     Status &operator=(const Status &other)
     {
-        if (this != &other)
-            m_state = other.m_state ? std::make_unique<State>(*other.m_state) : nullptr;
+        if (this != &other) {
+            State *fresh = other.m_state ? copy(*other.m_state) : nullptr;
+            release();
+            m_state = fresh;
+        }
         return *this;
     }
-    Status &operator=(Status &&) noexcept = default;
+    Status &operator=(Status &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_state = std::exchange(other.m_state, nullptr);
+        }
+        return *this;
+    }
+    // Every engine call makes and drops a Status: the Ok one must cost nothing but a test.
+    ~Status() { release(); }
 
     static Status ok() { return Status(); }
     static Status notFound(std::string message) { return {Code::NotFound, std::move(message)}; }
@@ -65,10 +79,17 @@ private:
         std::optional<std::uint64_t> offset;
     };
     Status(Code code, std::string message)
-        : m_state(std::make_unique<State>(State{code, std::move(message), {}, std::nullopt}))
+        : m_state(new State{code, std::move(message), {}, std::nullopt})
     {}
+    static State *copy(const State &state);
+    static void destroy(State *state);
+    void release()
+    {
+        if (m_state)
+            destroy(std::exchange(m_state, nullptr));
+    }
     static const std::string &empty();
-    std::unique_ptr<State> m_state;
+    State *m_state = nullptr; // owned; null for Ok
 };
 
 // A value or the Status that explains why there is none.

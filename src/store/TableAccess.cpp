@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace store {
 
@@ -258,14 +259,26 @@ void CIERRA(const std::string &alias, int selectArea)
         a.current = selectArea;
 }
 
+// Aliases are kept upper-cased; the one asked for may come in any case. Every row lock
+// looks its table up here, so no copy of the name is made.
+bool sameAlias(const std::string &kept, const std::string &asked)
+{
+    if (kept.size() != asked.size())
+        return false;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (kept[i] != asked[i]
+            && kept[i] != char(std::toupper(static_cast<unsigned char>(asked[i]))))
+            return false;
+    return true;
+}
+
 Table *area(const std::string &alias)
 {
-    const std::string u = upper(alias);
     for (int i = 1; i <= kWorkAreas; ++i)
-        if (areas().slots[i].table && areas().slots[i].alias == u)
+        if (areas().slots[i].table && sameAlias(areas().slots[i].alias, alias))
             return areas().slots[i].table.get();
     for (auto &o : areas().overflow)
-        if (o.alias == u)
+        if (sameAlias(o.alias, alias))
             return o.table.get();
     return nullptr;
 }
@@ -314,22 +327,29 @@ std::string aliasOf(int n)
 Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_location where)
 {
     Table *table = tableAlias.empty() ? current() : area(tableAlias);
-    std::string alias = tableAlias.empty() ? aliasOf(currentArea()) : upper(tableAlias);
+    // The alias as messages show it; only made when one is shown.
+    const auto alias
+        = [&] { return tableAlias.empty() ? aliasOf(currentArea()) : upper(tableAlias); };
     if (!table)
-        return Status::invalidArgument("no open table " + alias);
+        return Status::invalidArgument("no open table " + alias());
     if (mode != 1)
         return table->unlockAll();
 
-    // Five seconds from `start`, measured as an absolute difference so that a clock that
-    // jumps (or passes midnight) ends the wait instead of stretching it.
-    double start = now();
+    // Five seconds from the first attempt, measured as an absolute difference so that a
+    // clock that jumps (or passes midnight) ends the wait instead of stretching it. The
+    // clock is read when an attempt fails: a lock that is free costs no reading.
+    std::optional<double> start;
     auto longWait = [&]() {
-        core::ERROR("El archivo: \"" + alias
+        core::ERROR("El archivo: \"" + alias()
                     + "\" esta siendo utilizado por otro usuario.\r\nAvisale que lo desocupe");
         start = now();
         releaseEverything();
     };
-    auto passed = [&]() { return elapsed(start) >= 5.0; };
+    auto passed = [&]() {
+        if (!start)
+            start = now();
+        return elapsed(*start) >= 5.0;
+    };
 
     if (recno == 0) {
         for (;;) {
@@ -359,7 +379,7 @@ Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_lo
             const std::string line = std::to_string(where.line() % 100000);
             core::ERRSIS("No es posible bloquear un registro inexistente.\r\nAbortare el "
                          "sistema.\r\n("
-                         + routineName(where) + "/" + line + "/" + alias + ")");
+                         + routineName(where) + "/" + line + "/" + alias() + ")");
             core::Session::instance().fatal();
             return Status::invalidArgument("lock asked on a row that does not exist");
         }
@@ -371,7 +391,7 @@ Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_lo
             return Status::ok();
         if (!st.isBusy())
             return st;
-        core::ERROR("El registro: " + std::to_string(row) + " del archivo: \"" + alias
+        core::ERROR("El registro: " + std::to_string(row) + " del archivo: \"" + alias()
                     + "\" no puede ser bloqueado");
         table->unlockAll();
         if (!passed()) {

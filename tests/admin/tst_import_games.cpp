@@ -2,7 +2,9 @@
 // and why, what it stores (amounts, tax rows, ratings), and several copies importing into one
 // folder at once.
 
+#include "core/Messages.h"
 #include "core/Session.h"
+#include "meeting/Capture.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Stakes.h"
 #include "store/Schema.h"
@@ -14,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -378,4 +385,258 @@ TEST_F(ImportGames, FourCopiesImportingIntoOneFolderAtOnceStoreEveryGameOnce)
 
     const auto verify = runProcess({ZARVENDO_ADMIN, "verify", m_club.string()});
     EXPECT_EQ(verify.exitCode, 0) << verify.out;
+}
+
+namespace {
+
+// The capture's questions answered no, its messages kept aside: the window's path with
+// nobody at the keyboard.
+class Unattended : public core::Messages
+{
+public:
+    Unattended() { core::setMessages(this); }
+    ~Unattended() override { core::setMessages(nullptr); }
+    bool qormsg(const std::string &,
+                const std::string &,
+                const std::string &,
+                const std::string &) override
+    {
+        return false;
+    }
+    void error(const std::string &, const std::string &) override {}
+    void errsis(const std::string &, const std::string &) override {}
+    core::PromptValue pregunta(const std::string &,
+                               const core::PromptValue &value,
+                               const std::string &,
+                               const std::string &,
+                               const std::string &) override
+    {
+        return value;
+    }
+};
+
+struct PaperLine
+{
+    Date date;
+    std::array<std::string, 4> initials;
+    int points = 1;
+    bool justina = false;
+};
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+} // namespace
+
+// The import stores a long file meeting by meeting and rates every meeting once; the window
+// stores the same games one "Aceptar" at a time. For a file in date order, every file of the
+// installation ends the same, byte for byte: games, tax rows and balances, ratings rows in
+// the same order with the same values and weights, the players' rows, and every index.
+TEST_F(ImportGames, AFileInDateOrderEndsEveryTableByteForByteAsTheCaptureStoringEachGame)
+{
+    const fs::path demo = m_dir.path() / "demo";
+    const auto made = runProcess({ZARVENDO_ADMIN, "demo", demo.string(), "--games", "4000"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+
+    // The club's players (a quick key where one has it), and its latest meeting.
+    std::vector<std::string> players;
+    std::string quickKey, quickPlayer;
+    Date latest;
+    {
+        core::Session::instance().setInstallationFolder(demo.string());
+        Unattended quiet;
+        auto capture = meeting::Capture::open();
+        ASSERT_TRUE(capture.isOk()) << capture.status().toString();
+        latest = (*capture)->date();
+        for (const auto &p : (*capture)->participants())
+            if (p.quickKey != " " && p.quickKey != "|" && quickKey.empty()) {
+                quickKey = p.quickKey;
+                quickPlayer = p.initials;
+            }
+        const auto jugador = store::area(core::Session::instance().aliases["JUGADOR"]);
+        ASSERT_TRUE(jugador->goTop());
+        while (!jugador->eof()) {
+            players.push_back(jugador->getTrimmed(jugador->fieldIndex("INIC")));
+            ASSERT_TRUE(jugador->skip(1));
+        }
+    }
+    ASSERT_GE(players.size(), 20u);
+    ASSERT_FALSE(latest.isEmpty());
+
+    // More games for the latest meeting, then eight new weekly meetings; a few lines refused
+    // on the way, and one that names a player by the quick key of the meeting's list.
+    std::vector<PaperLine> paper;
+    for (int m = 0; m < 9; ++m) {
+        const Date date = latest.addDays(7 * m);
+        const int games = m == 0 ? 6 : 20 + 3 * m;
+        for (int g = 0; g < games; ++g) {
+            PaperLine line;
+            line.date = date;
+            for (std::size_t i = 0; i < 4; ++i)
+                line.initials[i] = players[std::size_t(m * 5 + g * 3 + int(i) * 7) % 20];
+            line.points = 1 + (g + m) % 3;
+            line.justina = (g + 2 * m) % 9 == 0;
+            paper.push_back(line);
+        }
+        PaperLine refused = paper.back();
+        refused.initials[2] = m % 2 ? "QQQQ" : refused.initials[0]; // unknown, repeated
+        paper.push_back(refused);
+        if (!quickKey.empty() && m == 4) {
+            PaperLine quick = paper[paper.size() - 3];
+            if (std::find(quick.initials.begin(), quick.initials.end(), quickPlayer)
+                == quick.initials.end()) {
+                quick.initials[3] = quickKey;
+                paper.push_back(quick);
+            }
+        }
+    }
+    std::string text = "Fecha,G1,G2,P1,P2,Puntos,Justina\n";
+    for (const PaperLine &line : paper) {
+        text += line.date.display();
+        for (const auto &initials : line.initials)
+            text += "," + initials;
+        text += "," + std::to_string(line.points) + (line.justina ? ",S\n" : ",N\n");
+    }
+    const std::string file = csv("paper.csv", text);
+
+    const fs::path imported = m_dir.path() / "imported";
+    const fs::path oneByOne = m_dir.path() / "one-by-one";
+    fs::copy(demo, imported, fs::copy_options::recursive);
+    fs::copy(demo, oneByOne, fs::copy_options::recursive);
+
+    const auto r = runProcess({ZARVENDO_ADMIN, "import-games", imported.string(), file});
+    EXPECT_EQ(r.exitCode, 1) << r.err; // the refused lines
+    EXPECT_EQ(r.out, std::to_string(paper.size() - 9) + " juegos grabados, 9 lineas rechazadas\n")
+        << r.err;
+    EXPECT_NE(slurp(imported / "Ratings.DBF"), slurp(demo / "Ratings.DBF"));
+
+    // The window's path: the date typed, the four initials, the points, "Aceptar"; a refused
+    // game dropped as "Cancelar" drops it.
+    {
+        core::Session::instance().setInstallationFolder(oneByOne.string());
+        Unattended quiet;
+        auto opened = meeting::Capture::open();
+        ASSERT_TRUE(opened.isOk()) << opened.status().toString();
+        meeting::Capture &capture = **opened;
+        for (const PaperLine &line : paper) {
+            if (line.date != capture.date()) {
+                ASSERT_TRUE(capture.setDate(line.date));
+            }
+            bool typed = true;
+            for (std::size_t i = 0; i < 4 && typed; ++i) {
+                std::string initials = line.initials[i];
+                initials.resize(4, ' ');
+                typed = capture.CAPJUEDNJ(int(i) + 1, initials);
+            }
+            if (typed) {
+                capture.entry().points = line.points;
+                capture.entry().justina = line.justina;
+                const auto accepted = capture.CAPJUEVGR();
+                ASSERT_TRUE(accepted.isOk()) << accepted.status().toString();
+                typed = *accepted;
+            }
+            if (!typed) {
+                ASSERT_TRUE(capture.reload());
+            }
+        }
+    }
+
+    std::set<std::string> names;
+    for (const fs::path &dir : {imported, oneByOne})
+        for (const auto &entry : fs::directory_iterator(dir))
+            names.insert(entry.path().filename().string());
+    int compared = 0;
+    for (const std::string &name : names) {
+        const fs::path a = imported / name, b = oneByOne / name;
+        ASSERT_TRUE(fs::exists(a) && fs::exists(b)) << name << " is in one folder only";
+        std::string ext = fs::path(name).extension().string();
+        for (char &c : ext)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (ext != ".DBF" && ext != ".CDX" && ext != ".FPT")
+            continue;
+        ++compared;
+        const std::string bytesA = slurp(a), bytesB = slurp(b);
+        if (bytesA == bytesB)
+            continue;
+        std::size_t at = 0;
+        while (at < std::min(bytesA.size(), bytesB.size()) && bytesA[at] == bytesB[at])
+            ++at;
+        ADD_FAILURE() << name << " differs from byte " << at << " (sizes " << bytesA.size()
+                      << " and " << bytesB.size() << ")";
+    }
+    EXPECT_GE(compared, 15); // every table, index and memo file
+    const auto verify = runProcess({ZARVENDO_ADMIN, "verify", imported.string()});
+    EXPECT_EQ(verify.exitCode, 0) << verify.out;
+}
+
+namespace {
+
+// Runs a program with its output and errors on a terminal (a pseudo-terminal, as a person's
+// window would be) and gives back what the terminal received.
+std::string onTerminal(const std::vector<std::string> &argv)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return "no terminal";
+    const std::string terminal = ::ptsname(master);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        const int slave = ::open(terminal.c_str(), O_RDWR);
+        const int none = ::open("/dev/null", O_RDONLY);
+        ::dup2(none, 0);
+        ::dup2(slave, 1);
+        ::dup2(slave, 2);
+        ::close(master);
+        std::vector<char *> args;
+        for (const auto &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the program has gone and closed the terminal
+        shown.append(buffer, std::size_t(n));
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return shown;
+}
+
+} // namespace
+
+// A long file shows how far it has got on a terminal; into a file or a pipe nothing but the
+// report goes.
+TEST_F(ImportGames, ALongFileShowsItsProgressOnATerminalOnly)
+{
+    const char *players[] = {"ANA", "BETO", "CARL", "DORA", "EVA", "FELI", "GUS", "HUGO"};
+    std::string text;
+    for (int g = 0; g < 600; ++g) {
+        text += Date::fromYmd(2025, 1, 3).addDays(7 * (g / 40)).display();
+        for (int i = 0; i < 4; ++i)
+            text += std::string(",") + players[(g + i * 2) % 8];
+        text += ",1,N\n";
+    }
+    const std::string file = csv("long.csv", text);
+    const fs::path copy = m_dir.path() / "copy";
+    fs::copy(m_club, copy, fs::copy_options::recursive);
+
+    const std::string shown = onTerminal({ZARVENDO_ADMIN, "import-games", m_club.string(), file});
+    EXPECT_NE(shown.find("Importando juegos: linea 600 de 600"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Calculando desempe"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("600 juegos grabados, 0 lineas rechazadas"), std::string::npos);
+
+    const auto piped = runProcess({ZARVENDO_ADMIN, "import-games", copy.string(), file});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_EQ(piped.out, "600 juegos grabados, 0 lineas rechazadas\n");
+    EXPECT_EQ(piped.err, "");
 }

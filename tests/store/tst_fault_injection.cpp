@@ -163,6 +163,25 @@ TEST(FaultInjection, AfterACrashOnlyReadsAndLocksGoThrough)
     EXPECT_EQ(filesOn(*disk)["/t/JUEGOS.DBF"], dbf);
 }
 
+TEST(FaultInjection, RenamesAndFolderSyncsAreCountedAndFailedToo)
+{
+    auto disk = freshDisk();
+    FaultInjectingFileSystem fs(*disk);
+    fs.inject({.operation = Operation::Rename, .nth = 2});
+    EXPECT_TRUE(fs.rename("/t/JUEGOS.CDX", "/t/JUEGOS.IDX"));
+    EXPECT_TRUE(isInjected(fs.rename("/t/JUEGOS.IDX", "/t/JUEGOS.CDX")));
+    EXPECT_TRUE(disk->exists("/t/JUEGOS.IDX")) << "the failed rename did not happen";
+    EXPECT_EQ(fs.count(Operation::Rename), 2u);
+
+    fs.inject({.operation = Operation::Sync, .nth = 1, .crash = true});
+    EXPECT_TRUE(isInjected(fs.syncFolder("/t")));
+    EXPECT_EQ(fs.count(Operation::Sync), 1u);
+    EXPECT_TRUE(isInjected(fs.rename("/t/JUEGOS.IDX", "/t/JUEGOS.CDX")))
+        << "nothing is renamed after a crash";
+    fs.clearFault();
+    EXPECT_TRUE(fs.rename("/t/JUEGOS.IDX", "/t/JUEGOS.CDX"));
+}
+
 TEST(FaultInjection, AShortWriteLeavesTheFirstHalfBehind)
 {
     auto disk = freshDisk();

@@ -222,6 +222,22 @@ TEST_P(FileTest, RenameReplacesTheTargetAndRemoveDeletes)
     EXPECT_TRUE(fs().remove(path("old.dbf")).isIOError());
 }
 
+TEST_P(FileTest, AFileOpenBeforeARenameKnowsItLostItsName)
+{
+    create("old.dbf", "old");
+    create("new.dbf", "new");
+    auto held = open("old.dbf", Mode::ReadWrite);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->stillNamed());
+    ASSERT_TRUE(fs().rename(path("new.dbf"), path("old.dbf")));
+    EXPECT_FALSE(held->stillNamed()) << "another file has the name now";
+    EXPECT_EQ(contents(*held), "old") << "the file held is still readable";
+    auto fresh = open("old.dbf", Mode::ReadWrite);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->stillNamed());
+    EXPECT_TRUE(fs().syncFolder(m_place->folder()));
+}
+
 TEST_P(FileTest, ListGivesTheRegularFilesOfOneFolder)
 {
     create("JUEGOS.DBF", "");

@@ -1,6 +1,7 @@
 // Native locks against other processes: the club's other work stations run their own
 // copies of the program, and other xBase programs take classic fcntl locks.
 #include "store/io/File.h"
+#include "store/io/NativeFileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -276,3 +277,28 @@ TEST_F(NativeLocks, AWaitingLockSurvivesSignalsAndGoesThroughOnRelease)
 }
 
 } // namespace
+
+// flock() is marked only where it stays apart from byte-range locks: a network file system
+// that turns it into a whole-file lock would make it stop every row lock.
+TEST(FlockMarks, OnlyLocalFileSystemsKeepThemApart)
+{
+    const struct
+    {
+        unsigned long type;
+        bool apart;
+    } cases[] = {
+        {0xEF53, true},      // ext4
+        {0x01021994, true},  // tmpfs
+        {0x58465342, true},  // xfs
+        {0x9123683E, true},  // btrfs
+        {0x794C7630, true},  // overlayfs
+        {0x6969, false},     // NFS: flock() becomes a whole-file fcntl lock
+        {0xFF534D42, false}, // CIFS
+        {0xFE534D42, false}, // SMB2
+        {0x517B, false},     // SMB
+        {0x01021997, false}, // 9P
+        {0x12345678, false}, // not known
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(store::flockKeptApart(c.type), c.apart) << std::hex << c.type;
+}

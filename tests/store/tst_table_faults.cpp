@@ -418,7 +418,7 @@ Reference runReference(const Change &c, const Disk &before)
             ref.rowStates.insert({true, std::string(raw.begin(), raw.end()), memo ? *memo : ""});
         }
     }
-    for (Operation op : {Operation::Write, Operation::Sync, Operation::Lock})
+    for (Operation op : {Operation::Write, Operation::Sync, Operation::Lock, Operation::Rename})
         ref.counts[op] = files.count(op);
     EXPECT_TRUE(t->close());
     t.reset();
@@ -443,6 +443,8 @@ const FaultKind kFaultKinds[] = {
     {"sync, crash", Operation::Sync, true, false},
     {"lock", Operation::Lock, false, false},
     {"lock, crash", Operation::Lock, true, false},
+    {"rename", Operation::Rename, false, false},
+    {"rename, crash", Operation::Rename, true, false},
 };
 
 // A row-level change: only its row may differ, and only as one of its whole states.
@@ -467,8 +469,8 @@ void checkRow(const Change &c, const Reference &ref, const Disk &before, const D
                                             << state.raw << "\" memo \"" << state.memo << "\"";
 }
 
-// Whole-table work: the rows are the old ones or the new ones. A pack cut short may leave
-// rows copied twice, but never a torn row nor a lost one, and the index must then say so.
+// Whole-table work done in place: the rows are the old ones or the new ones; one cut short
+// may leave a mix, but never a torn row nor a lost one, and the index must then say so.
 void checkWholeTable(
     const Reference &ref, const Disk &before, const Disk &now, bool torn, bool damageReported)
 {
@@ -491,6 +493,26 @@ void checkWholeTable(
     for (const auto &row : live)
         EXPECT_TRUE(present.count(row) || torn) << "live row lost: \"" << row.first << "\"";
     EXPECT_TRUE(damageReported) << "half-done whole-table work passes verify";
+}
+
+// A pack is all or nothing. Once the table has been opened again (an open finishes a pack
+// whose table file took its name, and undoes one that had not), the folder holds the old
+// table or the packed one, whole, with memos and tags that match its rows, and no side file.
+void checkPack(const Reference &ref, const Disk &before, const fs::path &dir)
+{
+    {
+        auto t = openOn(FileSystem::native(), dir, true);
+        ASSERT_TRUE(t);
+        EXPECT_TRUE(t->close());
+    }
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        EXPECT_NE(upper(entry.path().extension().string()), ".PAK")
+            << entry.path().filename() << " left behind";
+    }
+    const Disk now = readDisk(dir);
+    EXPECT_TRUE(now == before || now == ref.after)
+        << "the table is neither the old one nor the packed one: " << now.rows.size() << " rows";
+    EXPECT_FALSE(damageReported(dir, now, false)) << "the tags do not match the rows";
 }
 
 int failureCount()
@@ -537,12 +559,16 @@ TEST_P(TableFaults, EveryFailedOperationIsReportedAndLeavesWholeRowsAndHonestTag
             t.reset(); // closing goes through the faulty disk too
             files.clearFault();
 
-            const Disk now = readDisk(dir.path());
-            const bool damaged = damageReported(dir.path(), now, kind.torn);
-            if (c.row > 0) {
-                checkRow(c, ref, before, now, kind.torn);
+            if (c.name == "Pack") {
+                checkPack(ref, before, dir.path());
             } else {
-                checkWholeTable(ref, before, now, kind.torn, damaged);
+                const Disk now = readDisk(dir.path());
+                const bool damaged = damageReported(dir.path(), now, kind.torn);
+                if (c.row > 0) {
+                    checkRow(c, ref, before, now, kind.torn);
+                } else {
+                    checkWholeTable(ref, before, now, kind.torn, damaged);
+                }
             }
             if (failureCount() > failuresBefore)
                 break; // the first case of a kind that goes wrong says enough
@@ -583,4 +609,46 @@ TEST(TableFaults, TornWriteIsReportedAndMayBlendARow)
     const Disk now = readDisk(dir.path());
     EXPECT_EQ(now.rows[40], changed.substr(0, half) + before.rows[40].substr(half));
     EXPECT_TRUE(damageReported(dir.path(), now, true));
+}
+
+// A read lock on the index that cannot be given back would keep every other copy from
+// writing: the step that took it says so instead of going on as if nothing happened.
+TEST(TableFaults, AnIndexLockThatCannotBeGivenBackIsReported)
+{
+    const struct
+    {
+        const char *what;
+        std::function<Status(Table &)> step;
+    } cases[] = {
+        {"seek", [](Table &t) { return t.seek("A").status(); }},
+        {"skip", [](Table &t) { return t.skip(1); }},
+        {"go to the top", [](Table &t) { return t.goTop(); }},
+        {"end of a read batch",
+         [](Table &t) {
+             Table::ReadBatch batch(t);
+             STORE_RETURN_IF_ERROR(batch.status());
+             STORE_RETURN_IF_ERROR(t.skip(1));
+             return batch.finish();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir("faults");
+        dir.copyFrom(baseDir());
+        FaultInjectingFileSystem files(FileSystem::native());
+        auto t = openOn(files, dir.path(), false);
+        ASSERT_TRUE(t);
+        ASSERT_TRUE(t->setOrder("NAME"));
+        ASSERT_TRUE(t->goTop());
+        // The step's first lock operation takes the index lock, the second gives it back.
+        files.resetCounts();
+        ASSERT_TRUE(c.step(*t));
+        const std::uint64_t locks = files.count(Operation::Lock);
+        ASSERT_GE(locks, 2u);
+        files.resetCounts();
+        files.inject({.operation = Operation::Lock, .nth = locks});
+        const Status st = c.step(*t);
+        EXPECT_TRUE(files.fired());
+        EXPECT_TRUE(st.isIOError()) << st.toString();
+    }
 }

@@ -181,6 +181,16 @@ TEST_F(TableWhole, PackDropsDeletedRowsRebuildsTagsAndKeepsEveryMemo)
         const std::size_t header = std::uint8_t(dbf[8]) | std::uint8_t(dbf[9]) << 8;
         EXPECT_EQ(dbf.size(), header + rows.size() * t->header().recordLength + 1);
         EXPECT_EQ(dbf.back(), '\x1A');
+        // The memo file keeps only the live rows' memos, packed after its header: the
+        // deleted rows' memos and the blocks row 3 outgrew are gone.
+        std::size_t memoBytes = 512;
+        for (const Row &row : rows)
+            if (!row.notes.empty())
+                memoBytes += (row.notes.size() + 8 + 63) / 64 * 64;
+        EXPECT_EQ(slurp(path("Club.FPT")).size(), memoBytes);
+        for (const auto &entry : fs::directory_iterator(m_dir.path())) {
+            EXPECT_NE(entry.path().extension(), ".pak") << "side file left behind";
+        }
 
         // The packed table goes on taking rows.
         t = open();
@@ -192,6 +202,93 @@ TEST_F(TableWhole, PackDropsDeletedRowsRebuildsTagsAndKeepsEveryMemo)
         rows.push_back({"Ultimo", "", "al final"});
         EXPECT_EQ(walk(*t, "NAME"), byName(rows));
         expectVerified(*t);
+    }
+}
+
+// A pack renames its table file in first and its memo and index after it. Side files left
+// by a pack cut short tell the next open what to do: the table's own ("Club.DBF.pak") means
+// the pack never took effect, so all of them go; only the memo's and the index's mean the
+// packed table is in place and they take their names.
+TEST_F(TableWhole, AnOpenFinishesAPackCutShortOrUndoesOneThatNeverTookEffect)
+{
+    ASSERT_TRUE(Table::create(FileSystem::native(), path(), kFields));
+    std::vector<Row> rows;
+    {
+        auto t = open();
+        ASSERT_TRUE(t);
+        rows = fill(*t, 30, {2, 9, 10, 30});
+        ASSERT_TRUE(t->createTag("NAME", "UPPER(NAME)"));
+    }
+    const fs::path packedDir = m_dir.path() / "packed";
+    const fs::path asItWas = m_dir.path() / "before";
+    for (const fs::path &dir : {packedDir, asItWas}) {
+        fs::create_directory(dir);
+        for (const char *name : {"Club.DBF", "Club.FPT", "Club.CDX"})
+            fs::copy_file(m_dir.path() / name, dir / name);
+    }
+    {
+        TableOpenOptions o;
+        o.exclusive = true;
+        auto t = Table::open(FileSystem::native(), (packedDir / "Club.DBF").string(), o);
+        ASSERT_TRUE(t.isOk());
+        ASSERT_TRUE((*t)->pack());
+    }
+    std::vector<Row> live = rows;
+    std::erase_if(live, [](const Row &r) { return r.deleted; });
+    const auto check = [&](Table &t, const std::vector<Row> &expected) {
+        ASSERT_EQ(*t.recordCount(), expected.size());
+        for (std::uint32_t r = 1; r <= expected.size(); ++r) {
+            ASSERT_TRUE(t.goTo(r));
+            EXPECT_EQ(t.getTrimmed(kName), expected[r - 1].name);
+            EXPECT_EQ(t.deleted(), expected[r - 1].deleted);
+            auto memo = t.getMemo(kNotes);
+            ASSERT_TRUE(memo.isOk()) << memo.status().toString();
+            EXPECT_EQ(*memo, expected[r - 1].notes);
+        }
+        EXPECT_EQ(walk(t, "NAME"), byName(expected));
+        expectVerified(t);
+    };
+    const auto sideFiles = [&] {
+        int n = 0;
+        for (const auto &entry : fs::directory_iterator(m_dir.path()))
+            n += entry.path().extension() == ".pak";
+        return n;
+    };
+    const auto put = [&](const fs::path &from, const std::string &as) {
+        fs::copy_file(from, m_dir.path() / as, fs::copy_options::overwrite_existing);
+    };
+
+    // Never took effect: the packed files exist only beside the table.
+    put(packedDir / "Club.DBF", "Club.DBF.pak");
+    put(packedDir / "Club.FPT", "Club.FPT.pak");
+    put(packedDir / "Club.CDX", "Club.CDX.pak");
+    {
+        auto t = open("Club.DBF", false);
+        ASSERT_TRUE(t);
+        check(*t, rows);
+    }
+    EXPECT_EQ(sideFiles(), 0);
+
+    // Took effect: the packed table has its name, its memo and index wait beside.
+    for (const bool withIndex : {true, false}) {
+        SCOPED_TRACE(withIndex ? "memo and index waiting" : "the memo waiting");
+        for (const char *name : {"Club.DBF", "Club.FPT", "Club.CDX"})
+            put(asItWas / name, name);
+        {
+            // While another copy has the table open, the pack cannot be finished: Busy.
+            auto holder = Table::open(FileSystem::native(), path(), {});
+            ASSERT_TRUE(holder.isOk());
+            put(packedDir / "Club.DBF", "Club.DBF");
+            put(packedDir / "Club.FPT", "Club.FPT.pak");
+            put(packedDir / "Club.CDX", withIndex ? "Club.CDX.pak" : "Club.CDX");
+            auto refused = Table::open(FileSystem::native(), path(), {});
+            ASSERT_FALSE(refused.isOk());
+            EXPECT_TRUE(refused.status().isBusy()) << refused.status().toString();
+        }
+        auto t = open("Club.DBF", false);
+        ASSERT_TRUE(t);
+        check(*t, live);
+        EXPECT_EQ(sideFiles(), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/engine/CdxIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <unordered_set>
@@ -13,9 +14,29 @@ constexpr std::uint64_t kIndexLockOffset = 0x7FFFFFFE;
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kCacheLimit = 32768; // pages kept decoded before the cache is trimmed
 
-int compareKeys(const std::uint8_t *a, const std::uint8_t *b, std::size_t n)
+// Keys compare as unsigned bytes (memcmp), eight at a time: a search makes many of these on
+// short keys, where a call to memcmp costs more than the comparison.
+inline int compareKeys(const std::uint8_t *a, const std::uint8_t *b, std::size_t n)
 {
-    return n ? std::memcmp(a, b, n) : 0;
+    while (n >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) {
+            if constexpr (std::endian::native == std::endian::little) {
+                x = __builtin_bswap64(x);
+                y = __builtin_bswap64(y);
+            }
+            return x < y ? -1 : 1;
+        }
+        a += 8;
+        b += 8;
+        n -= 8;
+    }
+    for (; n > 0; --n, ++a, ++b)
+        if (*a != *b)
+            return *a < *b ? -1 : 1;
+    return 0;
 }
 
 std::string upperName(std::string_view name)
@@ -212,7 +233,10 @@ void CdxIndex::setFill(int tag, std::uint8_t fill)
     m_tags[tag].fill = fill;
     // Pages decoded with the other fill byte are wrong now.
     std::erase_if(m_cache, [&](const auto &item) {
-        return item.second->owner == m_trees[tag]->headerOffset && !item.second->dirty;
+        const bool drop = item.second->owner == m_trees[tag]->headerOffset && !item.second->dirty;
+        if (drop)
+            clearSlot(item.first);
+        return drop;
     });
     ++m_generation;
 }
@@ -227,17 +251,63 @@ void CdxIndex::dropCache()
 {
     m_cache.clear();
     m_dirty.clear();
+    std::fill(m_slots.begin(), m_slots.end(), nullptr);
     ++m_generation;
+}
+
+// Pages sit at multiples of 512: a page's cache slot is found by its number, without
+// hashing. Pages past the slots (a file grown very large) are looked up in the map itself.
+void CdxIndex::clearSlot(std::uint32_t page)
+{
+    const std::size_t i = page / kCdxPageSize;
+    if (page % kCdxPageSize == 0 && i < m_slots.size())
+        m_slots[i] = nullptr;
+}
+
+CdxIndex::CachedNode *CdxIndex::cached(std::uint32_t page)
+{
+    const std::size_t i = page / kCdxPageSize;
+    if (i < m_slots.size() && page % kCdxPageSize == 0)
+        return m_slots[i];
+    auto it = m_cache.find(page);
+    return it == m_cache.end() ? nullptr : it->second.get();
+}
+
+CdxIndex::CachedNode *CdxIndex::keep(std::uint32_t page, std::unique_ptr<CachedNode> node)
+{
+    forget(page);
+    CachedNode *kept = node.get();
+    m_cache.emplace(page, std::move(node));
+    const std::size_t i = page / kCdxPageSize;
+    constexpr std::size_t kMostSlots = std::size_t(1) << 21; // a 1 GiB index
+    if (page % kCdxPageSize == 0 && i < kMostSlots) {
+        if (i >= m_slots.size())
+            m_slots.resize(std::min(kMostSlots, std::max(i + 1, m_slots.size() * 2)), nullptr);
+        m_slots[i] = kept;
+    }
+    return kept;
+}
+
+void CdxIndex::forget(std::uint32_t page)
+{
+    clearSlot(page);
+    m_cache.erase(page);
+}
+
+Status CdxIndex::readHead(std::uint8_t head[12])
+{
+    const auto view = m_file->mapping(12);
+    if (view.size() >= 12) {
+        std::memcpy(head, view.data(), 12);
+        return Status::ok();
+    }
+    return m_file->readExact(0, head, 12);
 }
 
 Status CdxIndex::validateCache()
 {
     std::uint8_t head[12];
-    const auto view = m_file->mapping(sizeof head);
-    if (view.size() >= sizeof head)
-        std::memcpy(head, view.data(), sizeof head);
-    else
-        STORE_RETURN_IF_ERROR(m_file->readExact(0, head, sizeof head));
+    STORE_RETURN_IF_ERROR(readHead(head));
     if (cdxHeaderStamp(head) == m_stamp)
         return Status::ok();
     // Another copy changed the index: every page and every tag's root may have moved.
@@ -261,12 +331,21 @@ Status CdxIndex::validateCache()
     return Status::ok();
 }
 
-Status CdxIndex::beginRead()
+Status CdxIndex::beginRead(ReadMode mode)
 {
     if (m_readDepth++ > 0 || m_writeDepth > 0)
         return Status::ok();
+    m_restart = false;
     if (m_mode == Mode::Exclusive)
         return Status::ok();
+    if (mode == ReadMode::Optimistic && !m_cache.empty() && m_cache.size() <= kCacheLimit) {
+        // Only a mapped file shows another copy's writes without the lock.
+        const auto view = m_file->mapping(12);
+        if (view.size() >= 12 && cdxHeaderStamp(view.data()) == m_stamp) {
+            m_unlockedRead = true;
+            return Status::ok();
+        }
+    }
     Status st = m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true);
     if (st)
         st = validateCache();
@@ -280,12 +359,17 @@ Status CdxIndex::beginRead()
     return Status::ok();
 }
 
-void CdxIndex::endRead()
+Status CdxIndex::endRead()
 {
     assert(m_readDepth > 0);
     if (--m_readDepth > 0 || m_writeDepth > 0 || m_mode == Mode::Exclusive)
-        return;
-    m_file->unlock(kIndexLockOffset, 1);
+        return Status::ok();
+    if (m_unlockedRead) {
+        m_unlockedRead = false;
+        return Status::ok();
+    }
+    // A read lock left behind would keep every other copy from writing: say so.
+    return m_file->unlock(kIndexLockOffset, 1);
 }
 
 Status CdxIndex::beginWrite()
@@ -301,13 +385,13 @@ Status CdxIndex::beginWrite()
     }
     // Inside a read bracket the read lock is given up first: two copies upgrading at once
     // would wait for each other forever. validateCache() catches what moved in between.
-    if (m_readDepth > 0)
+    if (m_readDepth > 0 && !m_unlockedRead)
         m_file->unlock(kIndexLockOffset, 1);
     Status st = m_file->lock(kIndexLockOffset, 1, File::LockKind::Write, true);
     if (st)
         st = validateCache();
     if (!st) {
-        if (m_readDepth == 0)
+        if (m_readDepth == 0 || m_unlockedRead)
             m_file->unlock(kIndexLockOffset, 1);
         --m_writeDepth;
         return st;
@@ -338,7 +422,7 @@ Status CdxIndex::endWrite()
         m_changed = false;
     }
     // A lock left behind would stall every other copy: say so.
-    Status released = m_readDepth > 0
+    Status released = m_readDepth > 0 && !m_unlockedRead
                           ? m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true)
                           : m_file->unlock(kIndexLockOffset, 1);
     return st ? released : st;
@@ -362,22 +446,31 @@ Status CdxIndex::readPage(std::uint32_t offset, std::uint8_t *out)
 
 Status CdxIndex::node(Tree &tree, std::uint32_t page, CachedNode *&out)
 {
-    auto it = m_cache.find(page);
-    if (it != m_cache.end()) {
-        if (it->second->owner != tree.headerOffset)
+    if (CachedNode *n = cached(page)) {
+        if (n->owner != tree.headerOffset)
             return Status::corruption(
                 path(), page, "index page " + pageText(page) + " belongs to two trees");
-        out = it->second.get();
+        out = n;
         return Status::ok();
+    }
+    if (m_unlockedRead) {
+        // A page from the disk needs the lock: the bracket goes on locked.
+        STORE_RETURN_IF_ERROR(m_file->lock(kIndexLockOffset, 1, File::LockKind::Read, true));
+        m_unlockedRead = false;
+        const std::uint64_t seen = m_stamp;
+        STORE_RETURN_IF_ERROR(validateCache());
+        if (m_stamp != seen) {
+            m_restart = true;
+            return Status::busy(path() + ": changed by another copy while being read");
+        }
     }
     std::uint8_t buf[kCdxPageSize];
     STORE_RETURN_IF_ERROR(readPage(page, buf));
-    auto cached = std::make_unique<CachedNode>();
-    cached->owner = tree.headerOffset;
+    auto fresh = std::make_unique<CachedNode>();
+    fresh->owner = tree.headerOffset;
     STORE_RETURN_IF_ERROR(
-        decodeCdxNode(buf, tree.keyLength(), tree.fill, path(), page, cached->node));
-    out = cached.get();
-    m_cache.emplace(page, std::move(cached));
+        decodeCdxNode(buf, tree.keyLength(), tree.fill, path(), page, fresh->node));
+    out = keep(page, std::move(fresh));
     return Status::ok();
 }
 
@@ -484,7 +577,7 @@ Result<std::uint32_t> CdxIndex::allocatePage()
 
 Status CdxIndex::freePage(std::uint32_t page)
 {
-    m_cache.erase(page);
+    forget(page);
     std::erase(m_dirty, page);
     std::uint8_t buf[kCdxPageSize] = {};
     for (int i = 0; i < 4; ++i)
@@ -603,13 +696,36 @@ Status CdxIndex::fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out
 {
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    assert(index >= 0 && index < int(n->node.size()));
-    out.key.assign(reinterpret_cast<const char *>(n->node.key(index)), tree.keyLength());
-    out.recno = n->node.recnos[index];
+    setEntry(tree, n->node, page, index, out);
+    return Status::ok();
+}
+
+void CdxIndex::setEntry(
+    const Tree &tree, const CdxNode &leaf, std::uint32_t page, int index, Entry &out) const
+{
+    assert(index >= 0 && index < int(leaf.size()));
+    const auto *key = reinterpret_cast<const char *>(leaf.key(index));
+    const std::size_t kl = std::size_t(tree.keyLength());
+    if (out.key.size() == kl)
+        std::memcpy(out.key.data(), key, kl); // a walk keeps its buffer
+    else
+        out.key.assign(key, kl);
+    out.recno = leaf.recnos[index];
     out.page = page;
     out.index = index;
     out.generation = m_generation;
-    return Status::ok();
+}
+
+// The leaf `cur` was found on, when nothing has moved since: the entry is still at its place.
+const CdxIndex::CachedNode *CdxIndex::stillThere(const Tree &tree, const Entry &cur)
+{
+    if (cur.generation != m_generation || cur.index < 0)
+        return nullptr;
+    const CachedNode *n = cached(cur.page);
+    if (!n || n->owner != tree.headerOffset || cur.index >= int(n->node.size())
+        || n->node.recnos[cur.index] != cur.recno)
+        return nullptr;
+    return n;
 }
 
 Status CdxIndex::first(int tag, Entry &out, bool &found)
@@ -645,18 +761,13 @@ Status CdxIndex::last(int tag, Entry &out, bool &found)
 Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
 {
     const int kl = tree.keyLength();
-    if (cur.generation == m_generation && cur.index >= 0) {
-        auto it = m_cache.find(cur.page);
-        if (it != m_cache.end() && it->second->owner == tree.headerOffset
-            && cur.index < int(it->second->node.size())
-            && it->second->node.recnos[cur.index] == cur.recno
-            && compareKeys(it->second->node.key(cur.index),
-                           reinterpret_cast<const std::uint8_t *>(cur.key.data()),
-                           kl)
-                   == 0) {
-            exact = true;
-            return Status::ok();
-        }
+    if (const CachedNode *n = stillThere(tree, cur);
+        n
+        && compareKeys(
+               n->node.key(cur.index), reinterpret_cast<const std::uint8_t *>(cur.key.data()), kl)
+               == 0) {
+        exact = true;
+        return Status::ok();
     }
     if (int(cur.key.size()) != kl)
         return Status::invalidArgument("index position does not belong to this tag");
@@ -671,26 +782,40 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
 
 // A walk moves strictly forward (backward) in (key, recno) order. A damaged link that leads
 // back over entries already given would make it endless: corruption, at the page it left.
-static Status checkStep(const std::string &file,
-                        const CdxNode &to,
-                        std::uint32_t toPage,
-                        int index,
-                        const CdxIndex::Entry &from,
-                        bool forward)
+Status CdxIndex::checkStep(
+    const CdxNode &to, std::uint32_t toPage, int index, const Entry &from, bool forward) const
 {
-    const int c = std::memcmp(to.key(index), from.key.data(), to.keyLength);
+    const int c = compareKeys(
+        to.key(index), reinterpret_cast<const std::uint8_t *>(from.key.data()), to.keyLength);
     const std::uint32_t recno = to.recnos[index];
     if (forward ? c > 0 || (c == 0 && recno > from.recno) : c < 0 || (c == 0 && recno < from.recno))
         return Status::ok();
-    return Status::corruption(file,
+    return Status::corruption(path(),
                               from.page,
                               "index keys out of order from page " + pageText(from.page) + " to "
                                   + pageText(toPage) + " (a cycle in the sibling links?)");
 }
 
+// The neighbour on the same leaf of a position that has not moved: most steps of a walk.
+bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st)
+{
+    const CachedNode *n = stillThere(tree, cur);
+    const int index = forward ? cur.index + 1 : cur.index - 1;
+    if (!n || index < 0 || index >= int(n->node.size()))
+        return false;
+    st = checkStep(n->node, cur.page, index, cur, forward);
+    if (st)
+        setEntry(tree, n->node, cur.page, index, cur);
+    return true;
+}
+
 Status CdxIndex::next(int tag, Entry &cur, bool &found)
 {
     Tree &tree = treeOf(tag);
+    if (Status st; stepWithin(tree, cur, true, st)) {
+        found = st.isOk();
+        return st;
+    }
     bool exact = false;
     STORE_RETURN_IF_ERROR(relocate(tree, cur, exact));
     std::uint32_t page = cur.page;
@@ -710,13 +835,18 @@ Status CdxIndex::next(int tag, Entry &cur, bool &found)
         return Status::ok();
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    STORE_RETURN_IF_ERROR(checkStep(path(), n->node, page, index, cur, true));
-    return fillEntry(tree, page, index, cur);
+    STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, true));
+    setEntry(tree, n->node, page, index, cur);
+    return Status::ok();
 }
 
 Status CdxIndex::prev(int tag, Entry &cur, bool &found)
 {
     Tree &tree = treeOf(tag);
+    if (Status st; stepWithin(tree, cur, false, st)) {
+        found = st.isOk();
+        return st;
+    }
     bool exact = false;
     STORE_RETURN_IF_ERROR(relocate(tree, cur, exact));
     std::uint32_t page = cur.page;
@@ -726,8 +856,9 @@ Status CdxIndex::prev(int tag, Entry &cur, bool &found)
         return Status::ok();
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
-    STORE_RETURN_IF_ERROR(checkStep(path(), n->node, page, index, cur, false));
-    return fillEntry(tree, page, index, cur);
+    STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, false));
+    setEntry(tree, n->node, page, index, cur);
+    return Status::ok();
 }
 
 Status CdxIndex::seekFirst(
@@ -961,8 +1092,7 @@ Status CdxIndex::splitAndStore(Tree &tree, std::vector<PathStep> &path, int leve
     auto fresh = std::make_unique<CachedNode>();
     fresh->owner = tree.headerOffset;
     fresh->node = std::move(b);
-    CachedNode *rn = fresh.get();
-    m_cache[*newPage] = std::move(fresh);
+    CachedNode *rn = keep(*newPage, std::move(fresh));
     markDirty(*newPage, rn);
 
     if (oldRight != kCdxNoPage) {
@@ -985,8 +1115,7 @@ Status CdxIndex::splitAndStore(Tree &tree, std::vector<PathStep> &path, int leve
         root->node.attr = kCdxAttrRoot;
         insertEntry(root->node, 0, l.key(l.size() - 1), l.recnos.back(), page);
         insertEntry(root->node, 1, r.key(r.size() - 1), r.recnos.back(), *newPage);
-        CachedNode *rootNode = root.get();
-        m_cache[*rootPage] = std::move(root);
+        CachedNode *rootNode = keep(*rootPage, std::move(root));
         markDirty(*rootPage, rootNode);
         tree.header.root = *rootPage;
         tree.headerDirty = true;
@@ -1178,6 +1307,10 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
     bool have = source(key, recno);
     bool first = true;
     std::uint32_t pageMax = recnoFloor; // widths follow the row count, or a larger recno
+    // The entry width of the page so far, worked out again only when a larger record
+    // number could widen it.
+    std::uint32_t widthFor = 0;
+    int widthBytes = 0;
     while (have) {
         if (int(key.size()) != kl)
             return Status::invalidArgument("key length does not match the tag");
@@ -1192,7 +1325,11 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
         const int fragment
             = cdxLeafFragment(leaf.size() ? leaf.key(leaf.size() - 1) : nullptr, k, kl, fill);
         const std::uint32_t widened = std::max(pageMax, recno);
-        const int entryBytes = cdxLeafWidths(kl, widened).entryBytes;
+        if (widened != widthFor) {
+            widthFor = widened;
+            widthBytes = cdxLeafWidths(kl, widened).entryBytes;
+        }
+        const int entryBytes = widthBytes;
         const int needed = int(leaf.size() + 1) * entryBytes + fragments + fragment;
         if (leaf.size() > 0 && needed > kCdxLeafArea) {
             // This page is full: it gets a right sibling.
@@ -1215,7 +1352,10 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
         leaf.recnos.push_back(recno);
         fragments += fragment;
         pageMax = widened;
-        prevKey.assign(key);
+        if (prevKey.size() == key.size())
+            std::memcpy(prevKey.data(), key.data(), key.size());
+        else
+            prevKey.assign(key);
         prevRecno = recno;
         first = false;
         have = source(key, recno);

@@ -22,6 +22,14 @@ namespace store {
 // when another copy changed them, every cached page is dropped. beginWrite()/endWrite()
 // hold it exclusive; endWrite() writes the changed pages and bumps the counter.
 // In exclusive use no locks are taken and changed pages are written by flush().
+//
+// A read bracket may also be optimistic: when the file is mapped (a local disk, where the
+// mapping shows other copies' writes at once) and the counter has not moved since the
+// cached pages were read, those pages are a consistent picture of the index and are read
+// without the lock. Another copy writes its pages before it moves the counter, so a moved
+// counter is all there is to see. A page missing from the cache takes the lock there and
+// then; if the counter moved meanwhile, the cache is dropped and restartNeeded() tells the
+// caller to run its whole step again (what it has seen so far may be stale).
 // Threading: one thread at a time.
 class CdxIndex
 {
@@ -66,8 +74,15 @@ public:
     int findTag(std::string_view name) const;
     void setFill(int tag, std::uint8_t fill);
 
-    Status beginRead();
-    void endRead();
+    enum class ReadMode { Locked, Optimistic };
+    Status beginRead(ReadMode mode = ReadMode::Locked);
+    // Busy or IOError when the lock could not be given back (other copies would stall).
+    Status endRead();
+    // After a failed step inside an optimistic bracket: the index changed under it and the
+    // step must run again from its start (the cache now holds the new picture).
+    bool restartNeeded() const { return m_restart; }
+    // Whether the open read bracket runs without the lock (so far).
+    bool optimistic() const { return m_unlockedRead; }
     Status beginWrite();
     Status endWrite();
     // Exclusive use: writes every changed page and header. Shared use: nothing to do.
@@ -130,7 +145,13 @@ private:
     Status loadDirectory();
     Status readFileHeader();
     Status validateCache();
+    // Bytes 0..11 of the file, through the mapping when there is one.
+    Status readHead(std::uint8_t head[12]);
     void dropCache();
+    CachedNode *cached(std::uint32_t page);
+    void clearSlot(std::uint32_t page);
+    CachedNode *keep(std::uint32_t page, std::unique_ptr<CachedNode> node);
+    void forget(std::uint32_t page);
     Status readPage(std::uint32_t offset, std::uint8_t *out);
     Status node(Tree &tree, std::uint32_t page, CachedNode *&out);
     Status writeDirty();
@@ -147,6 +168,12 @@ private:
                       std::uint32_t &page,
                       int &index);
     Status fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out);
+    void setEntry(
+        const Tree &tree, const CdxNode &leaf, std::uint32_t page, int index, Entry &out) const;
+    const CachedNode *stillThere(const Tree &tree, const Entry &cur);
+    bool stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st);
+    Status checkStep(
+        const CdxNode &to, std::uint32_t toPage, int index, const Entry &from, bool forward) const;
     Status findEntry(Tree &tree,
                      std::string_view key,
                      std::uint32_t recno,
@@ -184,6 +211,9 @@ private:
     std::uint64_t m_generation = 1;
     int m_readDepth = 0;
     int m_writeDepth = 0;
+    bool m_unlockedRead = false; // the outermost read bracket runs without the lock
+    bool m_restart = false;
+    std::vector<CachedNode *> m_slots; // the cached pages by page number (offset / 512)
     bool m_changed = false;
     bool m_headerDirty = false;
 };

@@ -174,6 +174,26 @@ std::int64_t readDate(const std::uint8_t *p, std::uint32_t len)
     return date ? date->julianDay() : 0;
 }
 
+// Whether 8 bytes hold the DTOS() text of a date, as readDate() would read one (it gives
+// 0 for anything else), without working out the day number.
+bool holdsDtosDate(const std::uint8_t *p)
+{
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        v[i] = p[i] - '0';
+    }
+    const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    const int month = v[4] * 10 + v[5];
+    const int day = v[6] * 10 + v[7];
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
+}
+
 bool readLogical(const std::uint8_t *p, std::uint32_t len)
 {
     if (len == 0)
@@ -2134,7 +2154,7 @@ void KeyExpression::evaluateKey(std::span<const std::uint8_t> record, std::strin
                 std::memcpy(p, d.pool.data() + s.offset, s.length);
                 break;
             case Segment::Kind::DtosField:
-                if (readDate(rec + s.offset, 8) != 0)
+                if (holdsDtosDate(rec + s.offset))
                     std::memcpy(p, rec + s.offset, 8);
                 else
                     std::memset(p, ' ', 8);

@@ -21,6 +21,7 @@ public:
     static Status initialize(File &file, std::uint32_t blockSize = kFptDefaultBlockSize);
 
     const std::string &path() const { return m_file->path(); }
+    File &file() { return *m_file; }
     std::uint32_t blockSize() const { return m_blockSize; }
     // The memo's bytes (table code page). Block 0 = no memo = empty text.
     Result<std::string> read(std::uint32_t block);

@@ -5,6 +5,7 @@
 #include "store/format/Codepage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,11 @@ constexpr std::uint64_t kVfpHeaderLock = 0x7FFFFFFE;
 constexpr std::uint64_t kPlainLockBase = 0x40000000;
 // Past every row lock and the open-mode byte, so it meets none of them.
 constexpr std::uint64_t kWritersLockOffset = 0x80000000;
+// A pack writes the packed table, memo and index beside the old ones under these names.
+constexpr char kPackSuffix[] = ".pak";
+// New rows gathered in memory before they reach the file in one write: alone on the table,
+// or in a batch of bulk appends (which other copies wait for at most).
+constexpr std::size_t kAppendBatchBytes = 1u << 20;
 
 std::string upper(std::string_view s)
 {
@@ -78,6 +84,16 @@ void today(int &y, int &m, int &d)
     d = tm.tm_mday;
 }
 
+// A header's last-update date, set to today.
+void stampToday(DbfHeader &h)
+{
+    int y, m, d;
+    today(y, m, d);
+    h.updateYear = dbfYearByte(h.version, y);
+    h.updateMonth = std::uint8_t(m);
+    h.updateDay = std::uint8_t(d);
+}
+
 std::vector<std::uint8_t> blankRecord(const DbfHeader &h)
 {
     std::vector<std::uint8_t> r(h.recordLength, ' ');
@@ -119,10 +135,17 @@ Table::open(FileSystem &fs, const std::string &path, const OpenOptions &options)
         return Status::invalidArgument("a table cannot be opened exclusive and read-only");
     if (!fs.exists(path))
         return Status::notFound("table " + path + " does not exist");
-    std::unique_ptr<Table> table(new Table(fs, path, options));
-    STORE_RETURN_IF_ERROR(table->openFiles());
-    STORE_RETURN_IF_ERROR(table->goTop());
-    return table;
+    for (int attempt = 0;; ++attempt) {
+        std::unique_ptr<Table> table(new Table(fs, path, options));
+        Status st = table->openFiles();
+        // A pack that put a new file under the name between our open and our lock: the
+        // file we hold is gone from the folder. Open the name again.
+        if (table->m_replaced && attempt < 10)
+            continue;
+        STORE_RETURN_IF_ERROR(st);
+        STORE_RETURN_IF_ERROR(table->goTop());
+        return table;
+    }
 }
 
 Status Table::openFiles()
@@ -138,6 +161,16 @@ Status Table::openFiles()
     if (st.isBusy())
         return Status::busy("table " + m_baseName + " is in use by another copy");
     STORE_RETURN_IF_ERROR(st);
+    if (!m_file->stillNamed()) {
+        m_replaced = true;
+        return Status::busy("table " + m_baseName + " was replaced while it was being opened");
+    }
+    // Other xBase programs mark their opens with flock(); ours are marked the same way.
+    st = m_file->markOpen(kind);
+    if (st.isBusy())
+        return Status::busy("table " + m_baseName + " is in use by another program");
+    STORE_RETURN_IF_ERROR(st);
+    STORE_RETURN_IF_ERROR(finishInterruptedPack());
     STORE_RETURN_IF_ERROR(readHeader());
     m_cdxFlagAtOpen = m_header.flags & kDbfFlagStructuralCdx;
     m_record = blankRecord(m_header);
@@ -182,6 +215,11 @@ Status Table::openIndex(const std::string &cdxPath)
                                              : FileSystem::OpenMode::ReadWrite);
     if (!file)
         return file.status();
+    const Status marked
+        = (*file)->markOpen(m_options.exclusive ? File::LockKind::Write : File::LockKind::Read);
+    if (marked.isBusy())
+        return Status::busy("index of table " + m_baseName + " is in use by another program");
+    STORE_RETURN_IF_ERROR(marked);
     auto index = CdxIndex::open(
         std::move(*file), m_options.exclusive ? CdxIndex::Mode::Exclusive : CdxIndex::Mode::Shared);
     if (!index)
@@ -254,9 +292,8 @@ Status Table::refreshCount()
     if (!isShared())
         return Status::ok();
     std::uint8_t fixed[8];
-    const auto view = m_file->mapping(sizeof fixed);
-    if (view.size() >= sizeof fixed)
-        std::memcpy(fixed, view.data(), sizeof fixed);
+    if (const std::uint8_t *view = mapped(sizeof fixed))
+        std::memcpy(fixed, view, sizeof fixed);
     else
         STORE_RETURN_IF_ERROR(m_file->readExact(0, fixed, 8));
     const std::uint32_t count = std::uint32_t(fixed[4]) | std::uint32_t(fixed[5]) << 8
@@ -270,17 +307,14 @@ Status Table::refreshCount()
 
 Result<std::uint32_t> Table::recordCount()
 {
+    STORE_RETURN_IF_ERROR(flush());
     STORE_RETURN_IF_ERROR(refreshCount());
     return m_header.recordCount;
 }
 
 Status Table::writeCountAndDate()
 {
-    int y, m, d;
-    today(y, m, d);
-    m_header.updateYear = dbfYearByte(m_header.version, y);
-    m_header.updateMonth = std::uint8_t(m);
-    m_header.updateDay = std::uint8_t(d);
+    stampToday(m_header);
     std::uint8_t fixed[32];
     encodeDbfFixedHeader(m_header, fixed);
     return m_file->write(1, fixed + 1, 7);
@@ -322,7 +356,9 @@ Status Table::close()
     }
     m_index.reset();
     m_memo.reset();
+    m_view = {};
     m_file.reset();
+    m_packed.reset();
     m_closed = true;
     return st;
 }
@@ -349,9 +385,8 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
     }
     std::size_t got = 0;
     const std::uint64_t offset = recordOffset(recno);
-    const auto view = m_file->mapping(offset + out.size());
-    if (view.size() >= offset + out.size()) {
-        std::memcpy(out.data(), view.data() + offset, out.size());
+    if (const std::uint8_t *view = mapped(offset + out.size())) {
+        std::memcpy(out.data(), view + offset, out.size());
         return Status::ok();
     }
     STORE_RETURN_IF_ERROR(m_file->read(offset, out.data(), out.size(), &got));
@@ -361,10 +396,20 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
     return Status::ok();
 }
 
+const std::uint8_t *Table::mapped(std::uint64_t end)
+{
+    if (end > m_view.size()) {
+        m_view = m_file->mapping(end);
+        if (end > m_view.size())
+            return nullptr;
+    }
+    return m_view.data();
+}
+
 Status Table::load(std::uint32_t recno)
 {
     STORE_RETURN_IF_ERROR(readRecord(recno, m_record));
-    m_original = m_record;
+    m_originalKept = false; // copied only when the row is about to change
     m_recno = recno;
     m_eof = false;
     m_dirty = false;
@@ -376,9 +421,17 @@ void Table::setEof()
     m_recno = m_header.recordCount + 1;
     m_eof = true;
     m_record = blankRecord(m_header);
-    m_original = m_record;
+    m_originalKept = false;
     m_dirty = false;
     m_entryValid = false;
+}
+
+void Table::keepOriginal()
+{
+    if (!m_originalKept) {
+        m_original = m_record;
+        m_originalKept = true;
+    }
 }
 
 bool Table::visible() const
@@ -494,28 +547,78 @@ Table::ReadBatch::ReadBatch(Table &table)
     : m_table(table)
 {
     if (m_table.m_index)
-        m_status = m_table.m_index->beginRead();
-    if (m_status)
-        ++m_table.m_batchDepth;
+        m_status = m_table.m_index->beginRead(CdxIndex::ReadMode::Locked);
+    m_open = m_status.isOk();
 }
 
 Table::ReadBatch::~ReadBatch()
 {
-    if (!m_status)
-        return;
-    --m_table.m_batchDepth;
-    if (m_table.m_index)
-        m_table.m_index->endRead();
+    finish();
 }
 
-// Runs `body` inside a read bracket of the index.
-#define TABLE_INDEX_READ(body)                                                                     \
-    do {                                                                                           \
-        STORE_RETURN_IF_ERROR(m_index->beginRead());                                               \
-        Status _st = (body);                                                                       \
-        m_index->endRead();                                                                        \
-        return _st;                                                                                \
-    } while (0)
+Status Table::ReadBatch::finish()
+{
+    if (!m_open)
+        return Status::ok();
+    m_open = false;
+    return m_table.m_index ? m_table.m_index->endRead() : Status::ok();
+}
+
+// Where the cursor stands, to go back to when a step must run again.
+struct Table::Position
+{
+    std::uint32_t recno = 0;
+    bool eof = true, bof = false, found = false, entryValid = false;
+    CdxIndex::Entry entry;
+};
+
+void Table::savePosition(Position &p) const
+{
+    p.recno = m_recno;
+    p.eof = m_eof;
+    p.bof = m_bof;
+    p.found = m_found;
+    p.entryValid = m_entryValid;
+    p.entry = m_entry;
+}
+
+Status Table::restorePosition(const Position &p)
+{
+    if (p.eof) {
+        setEof();
+    } else {
+        STORE_RETURN_IF_ERROR(load(p.recno));
+    }
+    m_recno = p.recno;
+    m_eof = p.eof;
+    m_bof = p.bof;
+    m_found = p.found;
+    m_entry = p.entry;
+    m_entryValid = p.entryValid;
+    return Status::ok();
+}
+
+// Runs one navigation step inside a read bracket of the index. In shared use the bracket
+// is first tried without the lock (see CdxIndex); when another copy changed the index
+// under it, the step runs again from where the cursor stood, under the lock.
+template<typename Step>
+Status Table::indexStep(const Step &step)
+{
+    std::optional<Position> start; // only a step without the lock may have to go back
+    for (int attempt = 0;; ++attempt) {
+        STORE_RETURN_IF_ERROR(m_index->beginRead(attempt == 0 ? CdxIndex::ReadMode::Optimistic
+                                                              : CdxIndex::ReadMode::Locked));
+        if (m_index->optimistic())
+            savePosition(start.emplace());
+        Status st = step();
+        const bool again = !st && m_index->restartNeeded();
+        Status end = m_index->endRead();
+        if (!again)
+            return st ? end : st;
+        STORE_RETURN_IF_ERROR(end);
+        STORE_RETURN_IF_ERROR(restorePosition(*start));
+    }
+}
 
 Status Table::positionOnEntry(const CdxIndex::Entry &entry)
 {
@@ -568,12 +671,12 @@ Status Table::goEnd(bool top)
         m_bof = true;
         return Status::ok();
     }
-    STORE_RETURN_IF_ERROR(m_index->beginRead());
-    Status st = [&]() -> Status {
+    return indexStep([&]() -> Status {
         // A descending tag is stored ascending: its top is the physical end.
         const bool fromFirst = top != tagDescending();
-        CdxIndex::Entry e;
+        CdxIndex::Entry &e = m_entry;
         bool ok = false;
+        m_entryValid = false;
         STORE_RETURN_IF_ERROR(fromFirst ? m_index->first(m_order, e, ok)
                                         : m_index->last(m_order, e, ok));
         while (ok) {
@@ -586,9 +689,7 @@ Status Table::goEnd(bool top)
         setEof();
         m_bof = true;
         return Status::ok();
-    }();
-    m_index->endRead();
-    return st;
+    });
 }
 
 Status Table::goTo(std::uint32_t recno)
@@ -607,7 +708,8 @@ Status Table::goTo(std::uint32_t recno)
 
 Status Table::skip(std::int64_t count)
 {
-    STORE_RETURN_IF_ERROR(flush());
+    if (m_dirty || m_keysPending || m_batchOpen)
+        STORE_RETURN_IF_ERROR(flush());
     m_found = false;
     if (count == 0) {
         if (m_eof)
@@ -665,13 +767,15 @@ Status Table::skip(std::int64_t count)
         return Status::ok();
     }
 
-    STORE_RETURN_IF_ERROR(m_index->beginRead());
-    Status st = [&]() -> Status {
+    bool fellOffTheTop = false;
+    STORE_RETURN_IF_ERROR(indexStep([&]() -> Status {
         const bool desc = tagDescending();
         const bool physicalForward = forward != desc;
         m_bof = false;
-        CdxIndex::Entry e; // reused across steps: its key keeps its buffer
-        while (steps-- > 0) {
+        fellOffTheTop = false;
+        // Moved along in place: the entry keeps its key's buffer from step to step.
+        CdxIndex::Entry &e = m_entry;
+        for (std::uint64_t left = steps; left > 0; --left) {
             bool ok = false;
             if (m_eof) {
                 if (forward)
@@ -688,8 +792,7 @@ Status Table::skip(std::int64_t count)
                     e.key = ts.key->evaluateKey(m_record);
                     e.recno = m_recno;
                     e.index = -1;
-                } else {
-                    e = m_entry;
+                    e.generation = 0;
                 }
                 STORE_RETURN_IF_ERROR(physicalForward ? m_index->next(m_order, e, ok)
                                                       : m_index->prev(m_order, e, ok));
@@ -709,17 +812,17 @@ Status Table::skip(std::int64_t count)
                     setEof();
                     return Status::ok();
                 }
-                m_index->endRead();
-                Status top = goTop();
-                STORE_RETURN_IF_ERROR(m_index->beginRead());
-                m_bof = true;
-                return top;
+                fellOffTheTop = true;
+                return Status::ok();
             }
         }
         return Status::ok();
-    }();
-    m_index->endRead();
-    return st;
+    }));
+    if (fellOffTheTop) {
+        STORE_RETURN_IF_ERROR(goTop());
+        m_bof = true;
+    }
+    return Status::ok();
 }
 
 // Whether the current order can take a seek value of this type. A tag whose expression we
@@ -770,18 +873,19 @@ Result<bool> Table::seekKey(const std::string &key, const SeekOptions &options)
     STORE_RETURN_IF_ERROR(refreshCount());
     m_bof = false;
     m_found = false;
-    STORE_RETURN_IF_ERROR(m_index->beginRead());
-    Status st = [&]() -> Status {
+    Status st = indexStep([&]() -> Status {
+        m_found = false;
         const bool last = options.last != tagDescending();
         const std::size_t n = key.size();
-        CdxIndex::Entry e;
+        CdxIndex::Entry &e = m_entry;
+        m_entryValid = false;
         bool ok = false;
         if (!last)
             STORE_RETURN_IF_ERROR(m_index->seekFirst(m_order, key, e, ok));
         else
             STORE_RETURN_IF_ERROR(m_index->seekLast(m_order, key, e, ok));
-        const CdxIndex::Entry start = e;
         const bool any = ok;
+        const CdxIndex::Entry start = last ? e : CdxIndex::Entry();
         while (ok) {
             STORE_RETURN_IF_ERROR(positionOnEntry(e));
             if (visible())
@@ -808,8 +912,7 @@ Result<bool> Table::seekKey(const std::string &key, const SeekOptions &options)
         if (!m_found && !options.soft)
             setEof();
         return Status::ok();
-    }();
-    m_index->endRead();
+    });
     if (!st)
         return st;
     return m_found;
@@ -850,8 +953,8 @@ Result<bool> Table::scanForLocate()
 
 bool Table::isLocked(std::uint32_t recno) const
 {
-    // Alone on the table, every row is ours.
-    if (!isShared())
+    // Alone on the table, every row is ours; so are the rows of an open batch of appends.
+    if (!isShared() || (m_batchOpen && inAppendBuffer(recno)))
         return true;
     return std::find(m_locks.begin(), m_locks.end(), recno) != m_locks.end();
 }
@@ -860,6 +963,7 @@ Status Table::checkWritable()
 {
     if (m_options.readOnly)
         return Status::invalidArgument("table " + m_baseName + " is open read-only");
+    STORE_RETURN_IF_ERROR(m_unfinished);
     if (m_eof)
         return Status::invalidArgument("no current row in table " + m_baseName);
     if (isShared() && !isLocked(m_recno))
@@ -871,6 +975,7 @@ Status Table::checkWritable()
 Status Table::setString(int field, std::string_view utf8)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'C')
         return Status::invalidArgument("field " + f.name + " does not hold text");
@@ -893,6 +998,7 @@ Status Table::setString(int field, std::string_view utf8)
 Status Table::setNumber(int field, double value)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'N' && f.type != 'F')
         return Status::invalidArgument("field " + f.name + " is not numeric");
@@ -909,6 +1015,7 @@ Status Table::setNumber(int field, double value)
 Status Table::setBlank(int field)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type == 'M')
         return setMemo(field, {});
@@ -921,6 +1028,7 @@ Status Table::setBlank(int field)
 Status Table::setDate(int field, const Date &value)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'D')
         return Status::invalidArgument("field " + f.name + " is not a date");
@@ -933,6 +1041,7 @@ Status Table::setDate(int field, const Date &value)
 Status Table::setLogical(int field, std::optional<bool> value)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'L')
         return Status::invalidArgument("field " + f.name + " is not logical");
@@ -944,6 +1053,7 @@ Status Table::setLogical(int field, std::optional<bool> value)
 Status Table::setMemo(int field, std::string_view utf8)
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     const FieldDef &f = m_header.fields[field];
     if (f.type != 'M')
         return Status::invalidArgument("field " + f.name + " is not a memo");
@@ -958,12 +1068,13 @@ Status Table::setMemo(int field, std::string_view utf8)
     std::memcpy(m_record.data() + f.offset, ptr.data(), f.length);
     m_dirty = true;
     // The row must point at the new blocks before anything else can happen.
-    return flush();
+    return flushRow();
 }
 
 Status Table::deleteRecord()
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     m_record[0] = kRecordDeleted;
     m_dirty = true;
     return Status::ok();
@@ -972,12 +1083,20 @@ Status Table::deleteRecord()
 Status Table::recall()
 {
     STORE_RETURN_IF_ERROR(checkWritable());
+    keepOriginal();
     m_record[0] = kRecordLive;
     m_dirty = true;
     return Status::ok();
 }
 
 Status Table::flush()
+{
+    STORE_RETURN_IF_ERROR(flushRow());
+    // Anything else that reads or locks needs the batch of appends in the file.
+    return m_batchOpen ? writeBatch() : Status::ok();
+}
+
+Status Table::flushRow()
 {
     if (!m_dirty && !m_keysPending)
         return Status::ok();
@@ -1006,11 +1125,16 @@ Status Table::writeRecord()
         }
         m_dirty = false;
     }
-    // A new row enters the tags once, with the values it was given.
+    // A new row enters the tags once, with the values it was given; a row of a batch of
+    // appends when the batch reaches the file.
     const bool isNew = m_keysPending;
     m_keysPending = false;
+    if (m_batchOpen && inAppendBuffer(m_recno)) {
+        m_originalKept = false;
+        return Status::ok();
+    }
     Status st = updateKeys(m_original, m_record, m_recno, isNew);
-    m_original = m_record;
+    m_originalKept = false; // the row as written is its own original now
     return st;
 }
 
@@ -1022,6 +1146,8 @@ bool Table::inAppendBuffer(std::uint32_t recno) const
 
 Status Table::writeAppends()
 {
+    if (isShared())
+        return m_batchOpen ? writeBatch() : Status::ok();
     if (m_appendBuffer.empty())
         return Status::ok();
     m_appendBuffer.push_back(kDbfEndOfFile);
@@ -1037,6 +1163,16 @@ Status Table::writeAppends()
     return writeCountAndDate();
 }
 
+// Keys can only be kept for tags whose expressions this program reads.
+Status Table::tagsUsable() const
+{
+    for (const auto &ts : m_tags)
+        if (!ts->key || !ts->error.isOk())
+            return ts->error.isOk() ? Status::invalidArgument("tag without a key expression")
+                                    : ts->error;
+    return Status::ok();
+}
+
 Status Table::updateKeys(const std::vector<std::uint8_t> &before,
                          const std::vector<std::uint8_t> &after,
                          std::uint32_t recno,
@@ -1044,10 +1180,7 @@ Status Table::updateKeys(const std::vector<std::uint8_t> &before,
 {
     if (!m_index || m_index->tagCount() == 0)
         return Status::ok();
-    for (const auto &ts : m_tags)
-        if (!ts->key || !ts->error.isOk())
-            return ts->error.isOk() ? Status::invalidArgument("tag without a key expression")
-                                    : ts->error;
+    STORE_RETURN_IF_ERROR(tagsUsable());
     // Work out the changes first: a row change that moves no key takes no index lock.
     struct Change
     {
@@ -1108,8 +1241,120 @@ Status Table::commit()
     return m_file->sync();
 }
 
+// The lock bytes of `rows` rows from `first` on, as one range.
+void Table::rowLockRange(std::uint32_t first,
+                         std::uint32_t rows,
+                         std::uint64_t &offset,
+                         std::uint64_t &length) const
+{
+    const std::uint32_t last = first + rows - 1;
+    if (m_cdxFlagAtOpen) {
+        offset = recordLockOffset(last);
+        length = rows;
+    } else {
+        offset = recordLockOffset(first);
+        length = recordLockOffset(last) - offset + 1;
+    }
+}
+
+// A batch of bulk appends starts: the header lock keeps other copies' appends out and the
+// lock of the rows about to be added keeps their row locks off them until they are written
+// with their keys.
+Status Table::openBatch()
+{
+    STORE_RETURN_IF_ERROR(m_file->lock(headerLockOffset(), 1, File::LockKind::Write, true));
+    Status st = refreshCount();
+    const std::uint32_t first = m_header.recordCount + 1;
+    const std::uint32_t rows = std::uint32_t(kAppendBatchBytes / m_header.recordLength + 1);
+    std::uint64_t offset = 0, length = 0;
+    rowLockRange(first, rows, offset, length);
+    if (st)
+        st = m_file->lock(offset, length, File::LockKind::Write, false);
+    if (!st) {
+        m_file->unlock(headerLockOffset(), 1);
+        if (st.isBusy())
+            return Status::busy("rows about to be appended to table " + m_baseName
+                                + " are locked by another copy");
+        return st;
+    }
+    m_batchOpen = true;
+    m_batchFirst = first;
+    m_batchRows = rows;
+    return Status::ok();
+}
+
+// The batch reaches the file: its rows and end byte, the count, then every row's keys in
+// one index step; then its locks go. REQUIRES: the current row written into the batch.
+Status Table::writeBatch()
+{
+    Status st = Status::ok();
+    if (!m_appendBuffer.empty()) {
+        m_appendBuffer.push_back(kDbfEndOfFile);
+        st = m_file->write(
+            recordOffset(m_appendFirst), m_appendBuffer.data(), m_appendBuffer.size());
+        m_appendBuffer.pop_back();
+        if (st)
+            st = writeCountAndDate();
+        if (!st) {
+            // The rows are not counted: the table is as it was before them.
+            m_header.recordCount = m_appendFirst - 1;
+            setEof();
+        } else {
+            st = insertBatchKeys();
+        }
+    }
+    m_appendBuffer.clear();
+    m_batchOpen = false;
+    std::uint64_t offset = 0, length = 0;
+    rowLockRange(m_batchFirst, m_batchRows, offset, length);
+    const Status rows = m_file->unlock(offset, length);
+    const Status header = m_file->unlock(headerLockOffset(), 1);
+    if (!st)
+        return st;
+    return rows ? header : rows;
+}
+
+Status Table::insertBatchKeys()
+{
+    if (!m_index || m_index->tagCount() == 0)
+        return Status::ok();
+    STORE_RETURN_IF_ERROR(tagsUsable());
+    const std::size_t length = m_header.recordLength;
+    const std::size_t rows = m_appendBuffer.size() / length;
+    STORE_RETURN_IF_ERROR(m_index->beginWrite());
+    Status st = Status::ok();
+    for (std::size_t i = 0; i < rows && st; ++i) {
+        const std::span<const std::uint8_t> row(m_appendBuffer.data() + i * length, length);
+        for (int t = 0; t < m_index->tagCount() && st; ++t) {
+            const TagState &ts = *m_tags[std::size_t(t)];
+            if (ts.condition && !ts.condition->evaluateCondition(row))
+                continue;
+            st = m_index->insert(t, ts.key->evaluateKey(row), m_appendFirst + std::uint32_t(i));
+        }
+    }
+    const Status end = m_index->endWrite();
+    m_entryValid = false;
+    return st ? end : st;
+}
+
+Status Table::beginAppends()
+{
+    STORE_RETURN_IF_ERROR(flush());
+    m_bulk = true;
+    return Status::ok();
+}
+
+Status Table::endAppends()
+{
+    m_bulk = false;
+    STORE_RETURN_IF_ERROR(flush());
+    return writeAppends();
+}
+
 Status Table::lockRecord(std::uint32_t recno)
 {
+    if (m_batchOpen)
+        STORE_RETURN_IF_ERROR(flush());
     if (isLocked(recno))
         return Status::ok();
     Status st = m_file->lock(recordLockOffset(recno), 1, File::LockKind::Write, false);
@@ -1172,10 +1417,18 @@ Status Table::appendBlank()
 {
     if (m_options.readOnly)
         return Status::invalidArgument("table " + m_baseName + " is open read-only");
-    STORE_RETURN_IF_ERROR(flush());
+    STORE_RETURN_IF_ERROR(m_unfinished);
+    STORE_RETURN_IF_ERROR(flushRow());
     const std::vector<std::uint8_t> &blank = blankRow();
-    if (!isShared()) {
-        // Alone on the table: new rows gather in memory and reach the file in large writes.
+    if (!isShared() || m_bulk) {
+        // Alone on the table, or in bulk: new rows gather in memory and reach the file in
+        // large writes.
+        if (isShared()) {
+            if (m_batchOpen && m_appendBuffer.size() >= kAppendBatchBytes)
+                STORE_RETURN_IF_ERROR(writeBatch());
+            if (!m_batchOpen)
+                STORE_RETURN_IF_ERROR(openBatch());
+        }
         const std::uint32_t recno = m_header.recordCount + 1;
         if (m_appendBuffer.empty())
             m_appendFirst = recno;
@@ -1183,18 +1436,20 @@ Status Table::appendBlank()
         m_header.recordCount = recno;
         m_record = blank;
         m_original = blank;
+        m_originalKept = true;
         m_recno = recno;
         m_eof = m_bof = false;
         m_dirty = false;
         m_keysPending = true;
         m_entryValid = false;
-        if (m_appendBuffer.size() >= (1u << 20)) {
+        if (!isShared() && m_appendBuffer.size() >= kAppendBatchBytes) {
             // Keep the current row in the file, not in the buffer being written out.
             STORE_RETURN_IF_ERROR(writeAppends());
             m_recno = recno;
             m_eof = false;
             m_record = blank;
             m_original = blank;
+            m_originalKept = true;
         }
         return Status::ok();
     }
@@ -1202,11 +1457,12 @@ Status Table::appendBlank()
     Status st = [&]() -> Status {
         STORE_RETURN_IF_ERROR(refreshCount());
         const std::uint32_t recno = m_header.recordCount + 1;
-        std::vector<std::uint8_t> row = blank;
-        row.push_back(kDbfEndOfFile);
         // The row and the end byte first, then the count: a failure in between leaves
         // the table as it was.
-        STORE_RETURN_IF_ERROR(m_file->write(recordOffset(recno), row.data(), row.size()));
+        m_blankAndEnd.assign(blank.begin(), blank.end());
+        m_blankAndEnd.push_back(kDbfEndOfFile);
+        STORE_RETURN_IF_ERROR(
+            m_file->write(recordOffset(recno), m_blankAndEnd.data(), m_blankAndEnd.size()));
         m_header.recordCount = recno;
         Status c = writeCountAndDate();
         if (!c) {
@@ -1219,6 +1475,7 @@ Status Table::appendBlank()
         m_locks.push_back(recno);
         m_record = blank;
         m_original = blank;
+        m_originalKept = true;
         m_recno = recno;
         m_eof = false;
         m_bof = false;
@@ -1242,6 +1499,17 @@ const std::vector<std::uint8_t> &Table::blankRow()
 
 // ---- whole table ---------------------------------------------------------------------------
 
+// Work on the whole table needs it alone, writable, with nothing of its own pending.
+Status Table::wholeTableWork(const char *what)
+{
+    if (isShared() || m_options.readOnly)
+        return Status::invalidArgument(std::string(what) + " needs an exclusive open of "
+                                       + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
+    STORE_RETURN_IF_ERROR(flush());
+    return writeAppends();
+}
+
 Status Table::ensureIndex()
 {
     if (m_index)
@@ -1250,6 +1518,7 @@ Status Table::ensureIndex()
     auto file = m_fs.open(cdxPath, FileSystem::OpenMode::CreateTruncate);
     if (!file)
         return file.status();
+    STORE_RETURN_IF_ERROR((*file)->markOpen(File::LockKind::Write));
     auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
     if (!index)
         return index.status();
@@ -1383,24 +1652,32 @@ public:
 private:
     static constexpr int kMaxPacked = 4;
 
+    // Big-endian words: byte order is number order.
     template<int W>
     static Packed<W> pack(const std::uint8_t *buf)
     {
         Packed<W> p;
         for (int w = 0; w < W; ++w) {
-            std::uint64_t v = 0;
-            for (int b = 0; b < 8; ++b)
-                v = v << 8 | buf[w * 8 + b];
-            p.w[w] = v;
+            std::uint64_t v;
+            std::memcpy(&v, buf + w * 8, 8);
+            p.w[w] = toBigEndian(v);
         }
         return p;
     }
     template<int W>
     static void unpack(const Packed<W> &p, std::uint8_t *buf)
     {
-        for (int w = 0; w < W; ++w)
-            for (int b = 0; b < 8; ++b)
-                buf[w * 8 + b] = std::uint8_t(p.w[w] >> (56 - 8 * b));
+        for (int w = 0; w < W; ++w) {
+            const std::uint64_t v = toBigEndian(p.w[w]);
+            std::memcpy(buf + w * 8, &v, 8);
+        }
+    }
+    static std::uint64_t toBigEndian(std::uint64_t v)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            return __builtin_bswap64(v);
+        else
+            return v;
     }
     void sortIndirect()
     {
@@ -1435,7 +1712,9 @@ private:
 
 } // namespace
 
-Status Table::buildTag(int,
+Status Table::buildTag(CdxIndex &index,
+                       File &rowsFile,
+                       std::uint32_t count,
                        const std::string &name,
                        const std::string &keyExpr,
                        const std::string &forExpr,
@@ -1452,9 +1731,9 @@ Status Table::buildTag(int,
             return c.status();
         cond.emplace(std::move(*c));
     }
-    const std::uint32_t count = m_header.recordCount;
     EntrySorter sorter(key->keyLength());
     sorter.reserve(count);
+    std::string keyBuffer; // one key at a time, in the same buffer
     // Rows are read in large slices.
     const std::size_t perSlice = std::max<std::size_t>(1, (1u << 20) / m_header.recordLength);
     std::vector<std::uint8_t> slice;
@@ -1464,22 +1743,24 @@ Status Table::buildTag(int,
         const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(perSlice, count - first + 1));
         slice.resize(std::size_t(n) * m_header.recordLength);
         std::size_t got = 0;
-        STORE_RETURN_IF_ERROR(m_file->read(recordOffset(first), slice.data(), slice.size(), &got));
+        STORE_RETURN_IF_ERROR(rowsFile.read(recordOffset(first), slice.data(), slice.size(), &got));
         if (got != slice.size())
-            return Status::corruption(m_path, recordOffset(first) + got, "table rows cut short");
+            return Status::corruption(
+                rowsFile.path(), recordOffset(first) + got, "table rows cut short");
         const std::uint8_t *rows = slice.data();
         for (std::uint32_t i = 0; i < n; ++i) {
             std::span<const std::uint8_t> row(rows + std::size_t(i) * m_header.recordLength,
                                               m_header.recordLength);
             if (cond && !cond->evaluateCondition(row))
                 continue;
-            sorter.add(key->evaluateKey(row), first + i);
+            key->evaluateKey(row, keyBuffer);
+            sorter.add(keyBuffer, first + i);
         }
         if (progress)
             progress(first + n - 1, count);
     }
     sorter.sort();
-    STORE_RETURN_IF_ERROR(m_index->addTag(
+    STORE_RETURN_IF_ERROR(index.addTag(
         name,
         keyExpr,
         forExpr,
@@ -1497,13 +1778,12 @@ Status Table::createTag(std::string_view name,
                         bool descending,
                         const Progress &progress)
 {
-    if (isShared() || m_options.readOnly)
-        return Status::invalidArgument("creating a tag needs an exclusive open of " + m_baseName);
-    STORE_RETURN_IF_ERROR(flush());
-    STORE_RETURN_IF_ERROR(writeAppends());
+    STORE_RETURN_IF_ERROR(wholeTableWork("creating a tag"));
     STORE_RETURN_IF_ERROR(ensureIndex());
     STORE_RETURN_IF_ERROR(m_index->beginWrite());
-    Status st = buildTag(m_index->tagCount(),
+    Status st = buildTag(*m_index,
+                         *m_file,
+                         m_header.recordCount,
                          std::string(name),
                          std::string(keyExpression),
                          std::string(forExpression),
@@ -1524,6 +1804,7 @@ Status Table::deleteTag(std::string_view name)
         return Status::invalidArgument("deleting a tag needs an exclusive open of " + m_baseName);
     if (!m_index || m_index->findTag(name) < 0)
         return Status::notFound("table " + m_baseName + " has no tag " + std::string(name));
+    STORE_RETURN_IF_ERROR(m_unfinished);
     STORE_RETURN_IF_ERROR(flush());
     const int t = m_index->findTag(name);
     STORE_RETURN_IF_ERROR(m_index->beginWrite());
@@ -1551,10 +1832,7 @@ Status Table::deleteTag(std::string_view name)
 
 Status Table::reindex(const Progress &progress)
 {
-    if (isShared() || m_options.readOnly)
-        return Status::invalidArgument("reindexing needs an exclusive open of " + m_baseName);
-    STORE_RETURN_IF_ERROR(flush());
-    STORE_RETURN_IF_ERROR(writeAppends());
+    STORE_RETURN_IF_ERROR(wholeTableWork("reindexing"));
     if (!m_index)
         return Status::ok();
     struct Def
@@ -1585,8 +1863,14 @@ Status Table::reindex(const Progress &progress)
     Status st = [&]() -> Status {
         for (const auto &d : defs) {
             STORE_RETURN_IF_ERROR(m_index->beginWrite());
-            Status built
-                = buildTag(m_index->tagCount(), d.name, d.key, d.cond, d.descending, progress);
+            Status built = buildTag(*m_index,
+                                    *m_file,
+                                    m_header.recordCount,
+                                    d.name,
+                                    d.key,
+                                    d.cond,
+                                    d.descending,
+                                    progress);
             Status end = m_index->endWrite();
             STORE_RETURN_IF_ERROR(built);
             STORE_RETURN_IF_ERROR(end);
@@ -1610,32 +1894,334 @@ Status Table::reindex(const Progress &progress)
     return goTop();
 }
 
-Status Table::pack(const Progress &progress)
+namespace {
+
+bool endsWithIgnoreCase(std::string_view s, std::string_view tail)
 {
-    if (isShared() || m_options.readOnly)
-        return Status::invalidArgument("packing needs an exclusive open of " + m_baseName);
-    STORE_RETURN_IF_ERROR(flush());
-    STORE_RETURN_IF_ERROR(writeAppends());
+    return s.size() >= tail.size() && equalsIgnoreCase(s.substr(s.size() - tail.size()), tail);
+}
+
+std::string folderOf(const std::string &path)
+{
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+} // namespace
+
+// A pack writes the packed table (".DBF.pak") first, then its memo and index beside the
+// old ones, and makes them the table by renaming: the table file first (the commit), then
+// the memo and index. So a folder holding "X.DBF.pak" holds an unfinished pack of the old
+// table, and one holding only "X.FPT.pak" or "X.CDX.pak" a packed table whose memo or
+// index still wait under their side names. Whoever opens the table next finishes that:
+// the side files of an unfinished pack go (the table's last), the waiting ones take their
+// names. It needs the table alone; while another copy has it open, the open is Busy.
+Status Table::finishInterruptedPack()
+{
+    auto names = m_fs.list(folderOf(m_path));
+    if (!names)
+        return Status::ok(); // a folder we cannot list holds no side file we could use
+    const std::string own = std::filesystem::path(m_path).filename().string();
+    std::string dbfSide, memoSide, indexSide;
+    for (const auto &name : *names) {
+        if (!endsWithIgnoreCase(name, kPackSuffix))
+            continue;
+        const std::string inner = name.substr(0, name.size() - std::strlen(kPackSuffix));
+        const std::string path = (std::filesystem::path(folderOf(m_path)) / name).string();
+        if (equalsIgnoreCase(inner, own))
+            dbfSide = path;
+        else if (equalsIgnoreCase(inner, m_baseName + ".FPT"))
+            memoSide = path;
+        else if (equalsIgnoreCase(inner, m_baseName + ".CDX"))
+            indexSide = path;
+    }
+    if (dbfSide.empty() && memoSide.empty() && indexSide.empty())
+        return Status::ok();
+    if (m_options.readOnly)
+        return Status::invalidArgument("table " + m_baseName
+                                       + " has a pack to finish and is opened read-only");
+    if (isShared()) {
+        const Status alone = m_file->lock(kOpenModeLockOffset, 1, File::LockKind::Write, false);
+        if (alone.isBusy())
+            return Status::busy("table " + m_baseName + " has a pack to finish and is in use");
+        STORE_RETURN_IF_ERROR(alone);
+    }
+    const auto strip = [](const std::string &side) {
+        return side.substr(0, side.size() - std::strlen(kPackSuffix));
+    };
+    Status st = [&]() -> Status {
+        if (!dbfSide.empty()) {
+            // Never committed: the table as it was stands. Its own side file goes last.
+            for (const std::string *side : {&memoSide, &indexSide})
+                if (!side->empty())
+                    STORE_RETURN_IF_ERROR(m_fs.remove(*side));
+            return m_fs.remove(dbfSide);
+        }
+        for (const std::string *side : {&memoSide, &indexSide})
+            if (!side->empty())
+                STORE_RETURN_IF_ERROR(m_fs.rename(*side, strip(*side)));
+        return m_fs.syncFolder(folderOf(m_path));
+    }();
+    if (isShared()) {
+        const Status back = m_file->lock(kOpenModeLockOffset, 1, File::LockKind::Read, false);
+        if (st)
+            st = back;
+    }
+    return st;
+}
+
+Status Table::removePackSides(const std::string &dbfSide,
+                              const std::string &memoSide,
+                              const std::string &indexSide)
+{
+    // The table's side file goes last: while it is there, the others are known for leftovers.
+    for (const std::string *side : {&memoSide, &indexSide})
+        if (!side->empty() && m_fs.exists(*side))
+            STORE_RETURN_IF_ERROR(m_fs.remove(*side));
+    if (m_fs.exists(dbfSide))
+        return m_fs.remove(dbfSide);
+    return Status::ok();
+}
+
+// Writes the packed table into `dbf`, its memos into `memo` (when the table has a memo
+// file) and builds its index into `index` (when it has tags). Rows keep their order.
+Status Table::writePacked(File &dbf,
+                          std::unique_ptr<File> memo,
+                          std::unique_ptr<CdxIndex> *index,
+                          DbfHeader &packed,
+                          const Progress &progress)
+{
     const std::uint32_t count = m_header.recordCount;
+    const std::size_t length = m_header.recordLength;
+    std::vector<std::uint8_t> head(m_header.headerLength);
+    STORE_RETURN_IF_ERROR(m_file->readExact(0, head.data(), head.size()));
+
+    std::vector<int> memoFields;
+    for (std::size_t i = 0; i < m_header.fields.size(); ++i)
+        if (m_header.fields[i].type == 'M')
+            memoFields.push_back(int(i));
+    std::unique_ptr<MemoFile> newMemo;
     std::vector<std::uint8_t> row;
+    if (memo) {
+        // The new memo file starts with the old one's bytes up to its first memo (the header
+        // and any area another program keeps there); the memos follow, packed.
+        const std::uint32_t blockSize = m_memo->blockSize();
+        std::uint64_t start = std::uint64_t(fptFirstDataBlock(blockSize)) * blockSize;
+        std::uint64_t lowest = UINT64_MAX;
+        for (std::uint32_t r = 1; r <= count; ++r) {
+            STORE_RETURN_IF_ERROR(readRecord(r, row));
+            for (int f : memoFields) {
+                const FieldDef &fd = m_header.fields[std::size_t(f)];
+                const auto block = decodeMemoPointer(std::string_view(
+                    reinterpret_cast<const char *>(row.data()) + fd.offset, fd.length));
+                if (block && *block != 0)
+                    lowest = std::min(lowest, std::uint64_t(*block) * blockSize);
+            }
+        }
+        if (lowest != UINT64_MAX)
+            start = std::max(start, lowest);
+        File &old = m_memo->file();
+        auto oldSize = old.size();
+        if (!oldSize)
+            return oldSize.status();
+        std::vector<std::uint8_t> front(std::size_t(std::min(start, *oldSize)), 0);
+        STORE_RETURN_IF_ERROR(old.readExact(0, front.data(), front.size()));
+        front.resize(std::size_t(start), 0);
+        FptHeader h;
+        h.blockSize = blockSize;
+        h.nextFree = std::uint32_t(start / blockSize);
+        encodeFptHeader(h, front.data());
+        STORE_RETURN_IF_ERROR(memo->write(0, front.data(), front.size()));
+        auto opened = MemoFile::open(std::move(memo), false);
+        if (!opened)
+            return opened.status();
+        newMemo = std::move(*opened);
+    }
+
+    std::vector<std::uint8_t> out;
+    const std::size_t perWrite = std::max<std::size_t>(1, (1u << 20) / length);
+    out.reserve(perWrite * length + 1);
     std::uint32_t kept = 0;
+    std::uint64_t at = m_header.headerLength;
     for (std::uint32_t r = 1; r <= count; ++r) {
         STORE_RETURN_IF_ERROR(readRecord(r, row));
         if (row[0] == kRecordDeleted)
             continue;
+        for (int f : memoFields) {
+            const FieldDef &fd = m_header.fields[std::size_t(f)];
+            const std::string_view pointer(reinterpret_cast<const char *>(row.data()) + fd.offset,
+                                           fd.length);
+            const auto block = decodeMemoPointer(pointer);
+            if (!block)
+                return Status::corruption(m_path,
+                                          recordOffset(r) + fd.offset,
+                                          "memo pointer of field " + fd.name + " is not a number");
+            if (*block == 0 || !newMemo)
+                continue;
+            auto text = m_memo->read(*block);
+            if (!text)
+                return text.status();
+            auto moved = newMemo->write(*text, 0);
+            if (!moved)
+                return moved.status();
+            const std::string encoded = encodeMemoPointer(*moved, fd.length);
+            std::memcpy(row.data() + fd.offset, encoded.data(), fd.length);
+        }
+        out.insert(out.end(), row.begin(), row.end());
         ++kept;
-        if (kept != r)
-            STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept), row.data(), row.size()));
+        if (out.size() >= perWrite * length) {
+            STORE_RETURN_IF_ERROR(dbf.write(at, out.data(), out.size()));
+            at += out.size();
+            out.clear();
+        }
     }
-    // The count before the end byte: while the header still counts the old rows, that byte
-    // would land inside one of them.
-    m_header.recordCount = kept;
-    STORE_RETURN_IF_ERROR(writeCountAndDate());
-    const std::uint8_t eofByte = kDbfEndOfFile;
-    STORE_RETURN_IF_ERROR(m_file->write(recordOffset(kept + 1), &eofByte, 1));
-    STORE_RETURN_IF_ERROR(m_file->truncate(recordOffset(kept + 1) + 1));
-    if (m_index)
-        return reindex(progress);
+    out.push_back(kDbfEndOfFile);
+    STORE_RETURN_IF_ERROR(dbf.write(at, out.data(), out.size()));
+
+    packed = m_header;
+    packed.recordCount = kept;
+    stampToday(packed);
+    std::uint8_t fixed[32];
+    encodeDbfFixedHeader(packed, fixed);
+    std::memcpy(head.data() + 1, fixed + 1, 7); // only the date and the count change
+    STORE_RETURN_IF_ERROR(dbf.write(0, head.data(), head.size()));
+
+    if (index) {
+        for (int i = 0; i < m_index->tagCount(); ++i) {
+            const auto &t = m_index->tag(i);
+            STORE_RETURN_IF_ERROR((*index)->beginWrite());
+            const Status built = buildTag(**index,
+                                          dbf,
+                                          kept,
+                                          t.name,
+                                          t.header.keyExpression,
+                                          t.header.forExpression,
+                                          t.header.descending,
+                                          progress);
+            const Status end = (*index)->endWrite();
+            STORE_RETURN_IF_ERROR(built);
+            STORE_RETURN_IF_ERROR(end);
+        }
+        STORE_RETURN_IF_ERROR((*index)->flush());
+        STORE_RETURN_IF_ERROR((*index)->file().sync());
+    }
+    if (newMemo)
+        STORE_RETURN_IF_ERROR(newMemo->sync());
+    return dbf.sync();
+}
+
+Status Table::pack(const Progress &progress)
+{
+    STORE_RETURN_IF_ERROR(wholeTableWork("packing"));
+    if (!m_memo) {
+        // Nothing to drop and no memo to compact: the rows stay as they are, dated today,
+        // and only the index is built again (beside the old one, taking its place whole).
+        bool anyDeleted = false;
+        std::vector<std::uint8_t> row;
+        for (std::uint32_t r = 1; r <= m_header.recordCount && !anyDeleted; ++r) {
+            STORE_RETURN_IF_ERROR(readRecord(r, row));
+            anyDeleted = row[0] == kRecordDeleted;
+        }
+        if (!anyDeleted) {
+            STORE_RETURN_IF_ERROR(writeCountAndDate());
+            if (m_index)
+                return reindex(progress);
+            if (progress)
+                progress(m_header.recordCount, m_header.recordCount);
+            return goTop();
+        }
+    }
+    const std::string memoPath = m_memo ? m_memo->path() : std::string();
+    const std::string indexPath = m_index ? m_index->path() : std::string();
+    const std::string dbfSide = m_path + kPackSuffix;
+    const std::string memoSide = m_memo ? memoPath + kPackSuffix : std::string();
+    const std::string indexSide = m_index ? indexPath + kPackSuffix : std::string();
+    STORE_RETURN_IF_ERROR(removePackSides(dbfSide, memoSide, indexSide));
+
+    // The table's side file first: its presence tells an unfinished pack from a finished one.
+    std::unique_ptr<File> dbf, memo;
+    std::unique_ptr<CdxIndex> index;
+    DbfHeader packed;
+    Status st = [&]() -> Status {
+        auto created = m_fs.open(dbfSide, FileSystem::OpenMode::CreateTruncate);
+        if (!created)
+            return created.status();
+        dbf = std::move(*created);
+        if (m_memo) {
+            auto memoFile = m_fs.open(memoSide, FileSystem::OpenMode::CreateTruncate);
+            if (!memoFile)
+                return memoFile.status();
+            memo = std::move(*memoFile);
+        }
+        if (m_index) {
+            auto indexFile = m_fs.open(indexSide, FileSystem::OpenMode::CreateTruncate);
+            if (!indexFile)
+                return indexFile.status();
+            auto created = CdxIndex::create(std::move(*indexFile), CdxIndex::Mode::Exclusive);
+            if (!created)
+                return created.status();
+            index = std::move(*created);
+        }
+        STORE_RETURN_IF_ERROR(
+            writePacked(*dbf, std::move(memo), m_index ? &index : nullptr, packed, progress));
+        // The new file is ours before its name is the table's: another copy opening the
+        // name finds it taken.
+        STORE_RETURN_IF_ERROR(dbf->lock(kOpenModeLockOffset, 1, File::LockKind::Write, false));
+        STORE_RETURN_IF_ERROR(dbf->markOpen(File::LockKind::Write));
+        return m_fs.rename(dbfSide, m_path);
+    }();
+    index.reset();
+    memo.reset();
+    if (!st) {
+        dbf.reset();
+        removePackSides(dbfSide, memoSide, indexSide);
+        return st;
+    }
+
+    // Committed: the packed rows are the table. The memo and the index follow.
+    Status moved = m_fs.syncFolder(folderOf(m_path));
+    if (moved && m_memo)
+        moved = m_fs.rename(memoSide, memoPath);
+    if (moved && m_index)
+        moved = m_fs.rename(indexSide, indexPath);
+    if (moved)
+        moved = m_fs.syncFolder(folderOf(m_path));
+    if (!moved) {
+        // The old files stay readable here; the next open of the table finishes the pack.
+        // Until this copy lets go, the new table file stays locked as ours.
+        m_packed = std::move(dbf);
+        m_unfinished = Status::ioError(
+            m_path, "pack not finished (" + moved.message() + "); the table must be opened again");
+        return moved;
+    }
+    const std::string order = this->order();
+    m_file = std::move(dbf);
+    m_view = {};
+    m_header = packed;
+    m_record = blankRecord(m_header);
+    m_originalKept = false;
+    m_blank.clear();
+    m_entryValid = false;
+    m_order = -1;
+    if (m_memo) {
+        m_memo.reset();
+        auto memoFile = m_fs.open(memoPath, FileSystem::OpenMode::ReadWrite);
+        if (!memoFile)
+            return memoFile.status();
+        auto reopened = MemoFile::open(std::move(*memoFile), false);
+        if (!reopened)
+            return reopened.status();
+        m_memo = std::move(*reopened);
+    }
+    if (m_index) {
+        m_index.reset();
+        m_tags.clear();
+        STORE_RETURN_IF_ERROR(openIndex(indexPath));
+        if (!order.empty())
+            STORE_RETURN_IF_ERROR(setOrder(order));
+    }
+    if (progress && !m_index)
+        progress(m_header.recordCount, m_header.recordCount);
     return goTop();
 }
 
@@ -1643,6 +2229,7 @@ Status Table::zap()
 {
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("emptying needs an exclusive open of " + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
     m_dirty = false;
     m_keysPending = false;
     m_appendBuffer.clear();
@@ -1650,6 +2237,7 @@ Status Table::zap()
     STORE_RETURN_IF_ERROR(writeCountAndDate());
     const std::uint8_t eofByte = kDbfEndOfFile;
     STORE_RETURN_IF_ERROR(m_file->write(m_header.headerLength, &eofByte, 1));
+    m_view = {};
     STORE_RETURN_IF_ERROR(m_file->truncate(std::uint64_t(m_header.headerLength) + 1));
     if (m_memo)
         STORE_RETURN_IF_ERROR(m_memo->reset());
@@ -1663,6 +2251,7 @@ Status Table::appendFrom(Table &source)
     if (isShared() || m_options.readOnly)
         return Status::invalidArgument("appending from a table needs an exclusive open of "
                                        + m_baseName);
+    STORE_RETURN_IF_ERROR(m_unfinished);
     STORE_RETURN_IF_ERROR(flush());
     struct Pair
     {
@@ -1793,6 +2382,7 @@ Status Table::appendFrom(Table &source)
                 STORE_RETURN_IF_ERROR(setMemo(p.to, **v));
                 continue;
             }
+            keepOriginal();
             std::memcpy(m_record.data() + to.offset, (*v)->data(), to.length);
             m_dirty = true;
         }
@@ -1880,8 +2470,8 @@ Status Table::verify(std::vector<std::string> &problems)
         }
         return Status::ok();
     }();
-    m_index->endRead();
-    return st;
+    Status end = m_index->endRead();
+    return st ? end : st;
 }
 
 Status Table::create(FileSystem &fs, const std::string &path, const std::vector<FieldSpec> &specs)
@@ -1927,11 +2517,7 @@ Status Table::create(FileSystem &fs, const std::string &path, const std::vector<
     }
     h.version = memo ? 0xF5 : 0x03;
     h.codePage = 0x03;
-    int y, m, d;
-    today(y, m, d);
-    h.updateYear = dbfYearByte(h.version, y);
-    h.updateMonth = std::uint8_t(m);
-    h.updateDay = std::uint8_t(d);
+    stampToday(h);
     std::vector<std::uint8_t> bytes = encodeDbfHeader(h);
     bytes.push_back(kDbfEndOfFile);
     auto file = fs.open(path, FileSystem::OpenMode::CreateNew);

@@ -48,9 +48,11 @@ struct TableSeekOptions
 //
 // Several copies may work on one table: a shared open takes a shared lock on byte
 // 0x7FFFFFFF of the DBF, an exclusive open the same byte exclusively (Busy while another
-// copy has the table). In shared use every row change needs the row's lock
-// (lockRecord / appendBlank), the header lock is taken around appends, and every
-// navigation re-reads what it shows so other copies' changes are seen.
+// copy has the table); both mark the table and its index with flock() as other xBase
+// programs do, where the file system keeps those marks apart (File::markOpen). In shared
+// use every row change needs the row's lock (lockRecord / appendBlank), the header lock is
+// taken around appends, and every navigation re-reads what it shows so other copies'
+// changes are seen (the index without its lock while it has not changed; see CdxIndex).
 // Threading: one thread at a time.
 class Table
 {
@@ -132,10 +134,13 @@ public:
         explicit ReadBatch(Table &table);
         ~ReadBatch();
         const Status &status() const { return m_status; }
+        // Ends the batch now; not Ok when the index lock could not be given back.
+        Status finish();
 
     private:
         Table &m_table;
         Status m_status;
+        bool m_open = false;
     };
 
     // ---- the current row ------------------------------------------------------------
@@ -175,6 +180,15 @@ public:
     const std::vector<std::uint32_t> &lockedRecords() const { return m_locks; }
     // Appends a blank row and makes it current; in shared use it stays locked.
     Status appendBlank();
+    // Appends in bulk (imports): until endAppends(), the rows appendBlank() adds gather in
+    // memory and reach the file in batches of about 1 MiB, each in one write with its count,
+    // its keys entering the tags in one index step. In shared use a batch holds the append
+    // lock and its rows' locks from its first row until it is written, so other copies wait
+    // at most one batch and never see a row without its values nor a key without its row.
+    // Any other call (a move, a lock, unlockAll()) writes the open batch first; its rows are
+    // then unlocked.
+    Status beginAppends();
+    Status endAppends();
     // A lock of the whole table's writers, apart from the row locks: a copy that must read
     // and then change several rows as one step (look for a row, append it when missing)
     // holds it for that step, and other copies doing the same wait. Blocks until free. Only
@@ -183,6 +197,11 @@ public:
     Status unlockWriters();
 
     // ---- whole table (REQUIRE an exclusive open) ---------------------------------------
+    // Writes the live rows (and their memos) into side files with a new index, and makes
+    // them the table only when complete and synced: after a failure at any step the folder
+    // holds the old table or the packed one, whole (an open finishes a pack cut short
+    // after its table file took the name; see finishInterruptedPack()). A table with no
+    // memo file and no deleted row keeps its rows and only gets a new index (reindex()).
     Status pack(const Progress &progress = {});
     Status zap();
     // Appends the visible rows of `source`, matching fields by name. Values are converted
@@ -196,7 +215,12 @@ public:
 
 private:
     struct TagState;
+    struct Position;
     Table(FileSystem &fs, std::string path, OpenOptions options);
+    void savePosition(Position &p) const;
+    Status restorePosition(const Position &p);
+    template<typename Step>
+    Status indexStep(const Step &step);
     Status openFiles();
     Status openIndex(const std::string &cdxPath);
     Status readHeader();
@@ -206,14 +230,26 @@ private:
     std::uint64_t recordLockOffset(std::uint32_t recno) const;
     std::uint64_t headerLockOffset() const;
     Status readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out);
+    // The table file's bytes up to `end` through its mapping, or nullptr (then read()).
+    const std::uint8_t *mapped(std::uint64_t end);
     Status load(std::uint32_t recno);
     void setEof();
+    void keepOriginal();
     bool visible() const;
     Status checkWritable();
     Status markChanged();
     Status writeRecord();
     bool inAppendBuffer(std::uint32_t recno) const;
     Status writeAppends();
+    Status flushRow();
+    void rowLockRange(std::uint32_t first,
+                      std::uint32_t rows,
+                      std::uint64_t &offset,
+                      std::uint64_t &length) const;
+    Status openBatch();
+    Status writeBatch();
+    Status insertBatchKeys();
+    Status tagsUsable() const;
     const std::vector<std::uint8_t> &blankRow();
     Status updateKeys(const std::vector<std::uint8_t> &before,
                       const std::vector<std::uint8_t> &after,
@@ -225,13 +261,25 @@ private:
     Result<bool> scanForLocate();
     Status checkSeekable(KeyType type) const;
     Result<bool> seekKey(const std::string &key, const SeekOptions &options);
-    Status buildTag(int tagSlot,
+    Status buildTag(CdxIndex &index,
+                    File &rowsFile,
+                    std::uint32_t count,
                     const std::string &name,
                     const std::string &keyExpr,
                     const std::string &forExpr,
                     bool descending,
                     const Progress &progress);
+    Status wholeTableWork(const char *what);
     Status ensureIndex();
+    Status finishInterruptedPack();
+    Status removePackSides(const std::string &dbfSide,
+                           const std::string &memoSide,
+                           const std::string &indexSide);
+    Status writePacked(File &dbf,
+                       std::unique_ptr<File> memo,
+                       std::unique_ptr<CdxIndex> *index,
+                       DbfHeader &packed,
+                       const Progress &progress);
     Status setFlagCdx(bool on);
     bool tagDescending() const;
 
@@ -240,6 +288,7 @@ private:
     std::string m_baseName;
     OpenOptions m_options;
     std::unique_ptr<File> m_file;
+    std::span<const std::uint8_t> m_view; // m_file's mapping as last asked for
     std::unique_ptr<CdxIndex> m_index;
     std::unique_ptr<MemoFile> m_memo;
     DbfHeader m_header;
@@ -255,17 +304,30 @@ private:
     bool m_entryValid = false;
     std::vector<std::uint8_t> m_record;
     std::vector<std::uint8_t> m_original; // the row as read, for the keys to replace
+    bool m_originalKept = true;           // m_original holds it (else m_record does)
     bool m_dirty = false;
     bool m_keysPending = false; // a new row whose keys are not in the tags yet
-    // Exclusive use: rows appended but not yet written, from record m_appendFirst on.
+    // Rows appended but not yet written, from record m_appendFirst on: alone on the table,
+    // or in a batch of bulk appends.
     std::vector<std::uint8_t> m_appendBuffer;
     std::uint32_t m_appendFirst = 0;
     std::vector<std::uint8_t> m_blank;
+    std::vector<std::uint8_t> m_blankAndEnd; // a shared append's write: the row, the end byte
+    bool m_bulk = false;                     // between beginAppends() and endAppends()
+    // Shared use: a batch of bulk appends holds the append lock and the lock of rows
+    // m_batchFirst.. (m_batchRows of them) until it is written.
+    bool m_batchOpen = false;
+    std::uint32_t m_batchFirst = 0;
+    std::uint32_t m_batchRows = 0;
     std::vector<std::uint32_t> m_locks;
     Predicate m_filter;
     Predicate m_locate;
-    int m_batchDepth = 0;
     bool m_closed = false;
+    bool m_replaced = false; // the file opened lost its name before it was locked
+    // A pack that could not give the memo or index their names: the packed table file,
+    // kept locked until close, and the reason every change is refused meanwhile.
+    std::unique_ptr<File> m_packed;
+    Status m_unfinished;
 };
 
 } // namespace store

@@ -245,30 +245,10 @@ bool encodeCdxLeaf(const CdxNode &node,
         maxRecno = std::max(maxRecno, r);
     const CdxLeafWidths w = cdxLeafWidths(keyLength, maxRecno);
     const int count = int(node.size());
-    // Size check first, without touching `out`.
-    int used = 0;
-    for (int i = 0; i < count; ++i) {
-        used += w.entryBytes
-                + cdxLeafFragment(i ? node.key(i - 1) : nullptr, node.key(i), keyLength, fill);
-        if (used > kCdxLeafArea)
-            return false;
-    }
-    std::memset(out, 0, kCdxPageSize);
-    bytes::putLe16(out, node.attr);
-    bytes::putLe16(out + 2, std::uint16_t(count));
-    bytes::putLe32(out + 4, node.left);
-    bytes::putLe32(out + 8, node.right);
-    bytes::putLe16(out + 12, std::uint16_t(kCdxLeafArea - used));
-    const std::uint64_t recMask = (std::uint64_t(1) << w.recnoBits) - 1;
-    const std::uint8_t countMask = std::uint8_t((1 << w.countBits) - 1);
-    bytes::putLe32(out + 14, std::uint32_t(recMask));
-    out[18] = countMask;
-    out[19] = countMask;
-    out[20] = std::uint8_t(w.recnoBits);
-    out[21] = std::uint8_t(w.countBits);
-    out[22] = std::uint8_t(w.countBits);
-    out[23] = std::uint8_t(w.entryBytes);
+    // Laid out in a page of its own, copied to `out` only when everything fits.
+    std::uint8_t page[kCdxPageSize] = {};
     int pos = kCdxPageSize;
+    int used = 0;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t *k = node.key(i);
         int trail = 0;
@@ -281,14 +261,33 @@ bool encodeCdxLeaf(const CdxNode &node,
                 ++dup;
         }
         const int n = keyLength - dup - trail;
+        used += w.entryBytes + n;
+        if (used > kCdxLeafArea)
+            return false;
         pos -= n;
-        std::memcpy(out + pos, k + dup, n);
-        const std::uint64_t v = std::uint64_t(node.recnos[i]) | std::uint64_t(dup) << w.recnoBits
+        std::memcpy(page + pos, k + dup, std::size_t(n));
+        const std::uint64_t v = std::uint64_t(node.recnos[std::size_t(i)])
+                                | std::uint64_t(dup) << w.recnoBits
                                 | std::uint64_t(trail) << (w.recnoBits + w.countBits);
-        std::uint8_t *e = out + 24 + i * w.entryBytes;
+        std::uint8_t *e = page + 24 + i * w.entryBytes;
         for (int b = 0; b < w.entryBytes; ++b)
             e[b] = std::uint8_t(v >> (8 * b));
     }
+    bytes::putLe16(page, node.attr);
+    bytes::putLe16(page + 2, std::uint16_t(count));
+    bytes::putLe32(page + 4, node.left);
+    bytes::putLe32(page + 8, node.right);
+    bytes::putLe16(page + 12, std::uint16_t(kCdxLeafArea - used));
+    const std::uint64_t recMask = (std::uint64_t(1) << w.recnoBits) - 1;
+    const std::uint8_t countMask = std::uint8_t((1 << w.countBits) - 1);
+    bytes::putLe32(page + 14, std::uint32_t(recMask));
+    page[18] = countMask;
+    page[19] = countMask;
+    page[20] = std::uint8_t(w.recnoBits);
+    page[21] = std::uint8_t(w.countBits);
+    page[22] = std::uint8_t(w.countBits);
+    page[23] = std::uint8_t(w.entryBytes);
+    std::memcpy(out, page, kCdxPageSize);
     return true;
 }
 

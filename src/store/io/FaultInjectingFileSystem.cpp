@@ -21,7 +21,8 @@ struct FaultState
 
     static bool mutates(Operation op)
     {
-        return op == Operation::Write || op == Operation::Sync || op == Operation::Truncate;
+        return op == Operation::Write || op == Operation::Sync || op == Operation::Truncate
+               || op == Operation::Rename;
     }
 
     // Counts one operation and says whether it goes through; *message explains a failure.
@@ -63,6 +64,8 @@ struct FaultState
             return "lock";
         case Operation::Truncate:
             return "truncate";
+        case Operation::Rename:
+            return "rename";
         }
         return "operation";
     }
@@ -144,6 +147,16 @@ public:
         return m_inner->unlock(offset, length);
     }
 
+    bool stillNamed() override { return m_inner->stillNamed(); }
+
+    Status markOpen(LockKind kind) override
+    {
+        std::string message;
+        if (m_state->next(Operation::Lock, &message) != FaultState::Outcome::Pass)
+            return Status::ioError(path(), message);
+        return m_inner->markOpen(kind);
+    }
+
 private:
     std::unique_ptr<File> m_inner;
     std::shared_ptr<FaultState> m_state;
@@ -221,8 +234,18 @@ Status FaultInjectingFileSystem::remove(const std::string &path)
 
 Status FaultInjectingFileSystem::rename(const std::string &from, const std::string &to)
 {
-    STORE_RETURN_IF_ERROR(m_state->checkNotCrashed(from, "rename"));
+    std::string message;
+    if (m_state->next(Operation::Rename, &message) != FaultState::Outcome::Pass)
+        return Status::ioError(from, message);
     return m_inner.rename(from, to);
+}
+
+Status FaultInjectingFileSystem::syncFolder(const std::string &folder)
+{
+    std::string message;
+    if (m_state->next(Operation::Sync, &message) != FaultState::Outcome::Pass)
+        return Status::ioError(folder, message);
+    return m_inner.syncFolder(folder);
 }
 
 Result<std::vector<std::string>> FaultInjectingFileSystem::list(const std::string &folder)

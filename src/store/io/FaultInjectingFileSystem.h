@@ -24,10 +24,11 @@ public:
         Read,
         Write,
         Sync,
-        Lock, // lock and unlock
+        Lock, // lock, unlock and open marks
         Truncate,
+        Rename,
     };
-    static constexpr int kOperationCount = 5;
+    static constexpr int kOperationCount = 6;
 
     struct Fault
     {
@@ -35,9 +36,9 @@ public:
         // Which operation of that kind fails, counted from when the fault is injected:
         // 1 is the next one.
         std::uint64_t nth = 1;
-        // After the failure every later write, sync and truncate fails too, and so do
-        // creating, removing and renaming files: what reached the wrapped files before is
-        // all that remains, as after a crash. Reads and locks keep working.
+        // After the failure every later write, sync, truncate and rename fails too, and so
+        // do creating and removing files: what reached the wrapped files before is all
+        // that remains, as after a crash. Reads and locks keep working.
         bool crash = false;
         // A failing write first writes the first half of its bytes (a torn write).
         bool shortWrite = false;
@@ -62,6 +63,8 @@ public:
     bool exists(const std::string &path) override;
     Status remove(const std::string &path) override;
     Status rename(const std::string &from, const std::string &to) override;
+    // Counts as a Sync.
+    Status syncFolder(const std::string &folder) override;
     Result<std::vector<std::string>> list(const std::string &folder) override;
 
 private:

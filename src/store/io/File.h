@@ -44,6 +44,18 @@ public:
     virtual Status lock(std::uint64_t offset, std::uint64_t length, LockKind kind, bool wait) = 0;
     virtual Status unlock(std::uint64_t offset, std::uint64_t length) = 0;
 
+    // Marks this open as a shared (Read) or exclusive (Write) user of the whole file the way
+    // other xBase programs do, with flock(): Busy when another open's mark conflicts. The
+    // mark lasts until the File goes. Only where the file system keeps flock() apart from
+    // the byte-range locks above: where it turns flock() into a whole-file byte-range lock
+    // (NFS, SMB) that lock would stop every row lock, so nothing is marked there and the
+    // open-mode byte alone keeps copies apart, as before. Versions without marks do nothing.
+    virtual Status markOpen(LockKind kind)
+    {
+        (void)kind;
+        return Status::ok();
+    }
+
     // A read-only view of the file's bytes from offset 0, covering at least `minimumSize`
     // bytes; empty when this File cannot map or the file is shorter. It stays valid until
     // the next mapping() or truncate() call or until the File goes, and shows every write
@@ -54,6 +66,11 @@ public:
         (void)minimumSize;
         return {};
     }
+
+    // Whether the file this File holds is still the one found under its path (a rename
+    // may have put another file there since it was opened). Versions that cannot tell say
+    // true.
+    virtual bool stillNamed() { return true; }
 
     // Convenience: reads exactly `length` bytes or reports a short read as Corruption
     // at `offset` (the data the caller expected is not there).
@@ -78,6 +95,13 @@ public:
     virtual Status remove(const std::string &path) = 0;
     // Replaces `to` if it exists.
     virtual Status rename(const std::string &from, const std::string &to) = 0;
+    // Makes the folder's entries durable (renames, new and removed files): fsync of the
+    // folder. Versions without a disk do nothing.
+    virtual Status syncFolder(const std::string &folder)
+    {
+        (void)folder;
+        return Status::ok();
+    }
     // Names (not paths) of the regular files in a folder, in no particular order.
     virtual Result<std::vector<std::string>> list(const std::string &folder) = 0;
 

@@ -169,6 +169,13 @@ public:
 
     Status sync() override { return Status::ok(); }
 
+    bool stillNamed() override
+    {
+        std::lock_guard guard(m_state->mutex);
+        const auto it = m_state->files.find(normalized(m_path));
+        return it != m_state->files.end() && it->second == m_node;
+    }
+
     Status lock(std::uint64_t offset, std::uint64_t length, LockKind kind, bool wait) override
     {
         STORE_RETURN_IF_ERROR(io_detail::checkLockRange(m_path, offset, length));

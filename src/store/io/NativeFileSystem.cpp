@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -144,6 +145,36 @@ public:
     {
         STORE_RETURN_IF_ERROR(io_detail::checkLockRange(m_path, offset, length));
         return setLock(offset, length, F_UNLCK, false);
+    }
+
+    bool stillNamed() override
+    {
+        struct stat held, named;
+        if (::fstat(m_fd, &held) != 0 || ::stat(m_path.c_str(), &named) != 0)
+            return false;
+        return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
+    Status markOpen(LockKind kind) override
+    {
+        struct statfs fs;
+        if (::fstatfs(m_fd, &fs) != 0)
+            return Status::ioError(m_path, "file system type", errno);
+        if (!flockKeptApart(static_cast<unsigned long>(fs.f_type)))
+            return Status::ok();
+        const int how = (kind == LockKind::Write ? LOCK_EX : LOCK_SH) | LOCK_NB;
+        while (::flock(m_fd, how) != 0) {
+            const int err = errno;
+            if (err == EINTR)
+                continue;
+            if (err == EWOULDBLOCK)
+                return Status::busy(m_path
+                                    + (kind == LockKind::Write
+                                           ? ": in use by another program"
+                                           : ": opened exclusively by another program"));
+            return Status::ioError(m_path, "flock", err);
+        }
+        return Status::ok();
     }
 
 private:
@@ -300,6 +331,53 @@ Result<std::vector<std::string>> NativeFileSystem::list(const std::string &folde
             names.emplace_back(entry->d_name);
     }
     return names;
+}
+
+Status NativeFileSystem::syncFolder(const std::string &folder)
+{
+    int fd;
+    do {
+        fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Status::ioError(folder, "open folder", errno);
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0)
+        return Status::ioError(folder, "sync folder", err);
+    return Status::ok();
+}
+
+bool flockKeptApart(unsigned long fileSystemType)
+{
+    switch (fileSystemType) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0x858458F6: // ramfs
+    case 0x794C7630: // overlayfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0x3153464A: // jfs
+    case 0x52654973: // reiserfs
+    case 0xCA451A4E: // bcachefs
+    case 0x3434:     // nilfs2
+    case 0x4D44:     // vfat, msdos
+    case 0x2011BAB0: // exfat
+    case 0x7366746E: // ntfs3
+    case 0x5346544E: // ntfs
+    case 0x482B:     // hfsplus
+        return true;
+    default:
+        // NFS (0x6969), SMB (0x517B), CIFS (0xFF534D42), SMB2 (0xFE534D42), 9P (0x01021997)
+        // and the unknown.
+        return false;
+    }
 }
 
 FileSystem &FileSystem::native()
