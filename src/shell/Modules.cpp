@@ -63,6 +63,10 @@ void installModules()
     m.CTASCLUB = routine("CTASCLUB", [] { reports::CTASCLUB(); });
     m.ESTADIMPHJS = routine("ESTADIMPHJS", [] { reports::ESTADIMPHJS(false); });
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
+    tournament::controlCalls().TLS_IRT = [](tournament::Control &control) {
+        const core::Routine running("TLS_IRT");
+        reports::TLS_IRT(control);
+    };
     m.CALCULADORA = routine("CALCULADORA", [](const std::string &) { utilities::CALCULADORA(); });
     m.CALENDARIO = routine("CALENDARIO", [](const std::string &) { utilities::CALENDARIO(); });
     // The console registers itself: it names the routine it was called from.
