@@ -1,6 +1,8 @@
-// The tournament's report from the control window, as the program wires it: the button
-// "ImpCtsTor" reached by Tab and pressed, the print preview of one portrait page, its
-// "Guardar como PDF", and the control window ending once the preview is closed.
+// The tournament control window's printing buttons as the program wires them, each reached
+// by Tab and pressed: "ImpCtsTor" previews the tournament's report on one portrait page, saved
+// through the preview's "Guardar como PDF", and the window ends once the preview is closed;
+// "ImpHojTor" prints the tournament's game sheets (to PDF files on a machine without a
+// printer) and the window goes on.
 
 #include "ReportTesting.h"
 #include "core/Session.h"
@@ -9,6 +11,7 @@
 #include "support/DialogDriving.h"
 #include "support/PdfText.h"
 #include "support/QtTestMain.h"
+#include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 #include "tournament/Definition.h"
 #include "tournament/TournamentData.h"
@@ -16,13 +19,14 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinterInfo>
 #include <QToolBar>
 
 #include <filesystem>
 
 using namespace testsupport;
 
-class TestTournamentReportWindow : public QObject
+class TestTournamentPrintButtons : public QObject
 {
     Q_OBJECT
 
@@ -108,7 +112,63 @@ private slots:
         for (int area = 1; area <= store::kWorkAreas; ++area) // every table it opened is closed
             QCOMPARE(store::aliasOf(area), std::string());
     }
+
+    void theSheetsButtonPrintsTheTournamentsFormsAndTheWindowGoesOn()
+    {
+        if (!QPrinterInfo::defaultPrinter().isNull())
+            QSKIP("this machine has a printer");
+        const std::string fronts = (*m_dir / "frentes.pdf").string();
+        const std::string backs = (*m_dir / "reversos.pdf").string();
+        ScriptedMessages messages;
+        messages
+            .expect("YN",
+                    "Deseas una pausa despues de imprimir cada pagina de la 1ra parte?",
+                    false,
+                    [&] { nameTheFile(fronts); })
+            .expect("YN",
+                    "Para imprimir la 2da parte deberas acomodar las hojas para que se impriman "
+                    "en el reverso\r\nDa clic en \"Si\" para iniciar la 2da parte de la "
+                    "impresion o clic en \"No\" para darla por terminada.",
+                    true)
+            .expect("YN",
+                    "Deseas una pausa despues de imprimir cada pagina de la 2da parte?",
+                    false,
+                    [&] { nameTheFile(backs); });
+        bool enabled = false, backToGames = false, windowOpen = false;
+        onNextDialog([&](QWidget *w) {
+            QWidget *button = ctl(w, 211);
+            enabled = button->isEnabled();
+            QCOMPARE(button->toolTip(), QString("Imprimir hojas para el torneo"));
+            QVERIFY(reach(button));
+            press(Qt::Key_Space);
+            // The window's focus where a person finds it once the file dialogs are gone.
+            QVERIFY(reactivate(w));
+            QWidget *games = ctl(w, 60), *focus = QApplication::focusWidget();
+            backToGames = focus && (focus == games || games->isAncestorOf(focus));
+            windowOpen = w->isVisible();
+            QVERIFY(reach(ctl(w, 240))); // "Salir"
+            press(Qt::Key_Space);
+        });
+        tournament::TORNEOLS("0001");
+        QVERIFY(enabled);
+        QVERIFY(messages.done());
+        QVERIFY(backToGames);
+        QVERIFY(windowOpen); // the sheets leave the window where it was
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        // One sheet: the one table's form with the tournament's games on the front, its
+        // heading and the participants' columns on the back.
+        QCOMPARE(pdfInfo(fronts, "Pages"), std::string("1"));
+        QCOMPARE(pdfInfo(backs, "Pages"), std::string("1"));
+        const std::string front = squeezedPdfText(fronts), back = squeezedPdfText(backs);
+        for (const char *initials : {"ANA", "BETO", "CARL", "DORA"}) {
+            QVERIFY2(front.find(initials) != std::string::npos, front.c_str());
+            QVERIFY2(back.find(initials) != std::string::npos, back.c_str());
+        }
+        for (const char *expected : {"Fecha: 15/Mar/24 Hoja: 1/1", "Torneo: 0001 Mesa: 1"})
+            QVERIFY2(back.find(expected) != std::string::npos, (expected + ("\n" + back)).c_str());
+    }
 };
 
-ZARVENDO_QTEST_MAIN(TestTournamentReportWindow)
-#include "tst_tournament_report_window.moc"
+ZARVENDO_QTEST_MAIN(TestTournamentPrintButtons)
+#include "tst_tournament_print_buttons.moc"
