@@ -5,6 +5,7 @@
 // printer) and the window goes on.
 
 #include "ReportTesting.h"
+#include "SheetQuestions.h"
 #include "core/Session.h"
 #include "shell/Modules.h"
 #include "store/TableAccess.h"
@@ -13,7 +14,6 @@
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
-#include "tournament/Definition.h"
 #include "tournament/TournamentData.h"
 #include "tournament/dialogs/TournamentDialogs.h"
 
@@ -42,15 +42,7 @@ private slots:
         for (const auto &[initials, rating] :
              {std::pair{"ANA", 520.0}, {"BETO", 480.0}, {"CARL", 500.0}, {"DORA", 610.0}})
             QVERIFY(addPlayer(initials, initials, rating));
-        auto def = tournament::Definition::open(today);
-        QVERIFY(def);
-        (*def)->startRegistration(4);
-        for (int row = 0; row < 4; ++row) {
-            double performance = 0;
-            QVERIFY((*def)->TORL_CPV(row, row, performance));
-            (*def)->choose(row, row, performance);
-        }
-        QVERIFY((*def)->TORL_GJ(1, 5));
+        QVERIFY(generateTournament(today, 4, 5));
         shell::installModules();
     }
     void cleanup()
@@ -120,20 +112,9 @@ private slots:
         const std::string fronts = (*m_dir / "frentes.pdf").string();
         const std::string backs = (*m_dir / "reversos.pdf").string();
         ScriptedMessages messages;
-        messages
-            .expect("YN",
-                    "Deseas una pausa despues de imprimir cada pagina de la 1ra parte?",
-                    false,
-                    [&] { nameTheFile(fronts); })
-            .expect("YN",
-                    "Para imprimir la 2da parte deberas acomodar las hojas para que se impriman "
-                    "en el reverso\r\nDa clic en \"Si\" para iniciar la 2da parte de la "
-                    "impresion o clic en \"No\" para darla por terminada.",
-                    true)
-            .expect("YN",
-                    "Deseas una pausa despues de imprimir cada pagina de la 2da parte?",
-                    false,
-                    [&] { nameTheFile(backs); });
+        messages.expect("YN", kSheetsPause1, false, [&] { nameTheFile(fronts); })
+            .expect("YN", kSheetsTurnOver, true)
+            .expect("YN", kSheetsPause2, false, [&] { nameTheFile(backs); });
         bool enabled = false, backToGames = false, windowOpen = false;
         onNextDialog([&](QWidget *w) {
             QWidget *button = ctl(w, 211);
