@@ -1,7 +1,8 @@
 // The control of a long tournament on a long club history: one result entered as the
 // window's "Aceptar" does (the tournament read again under the writers' lock, the result
 // stored, standings, money and club rows recomputed and written), a recompute that changes
-// nothing, and the refresh a copy watching the tournament makes every two seconds.
+// nothing, the refresh a copy watching the tournament makes every two seconds, and the
+// tournament's report written as a PDF file halfway through the tournament.
 //
 // A tournament of 12 (33 games) is generated on a copy of the demo club (1,000,000 games
 // unless ZARVENDO_BENCH_CAPTURE_GAMES says otherwise; see DemoClub.h), a week after its
@@ -11,10 +12,14 @@
 #include "DemoClub.h"
 #include "core/Session.h"
 #include "meeting/Capture.h"
+#include "reports/TournamentReport.h"
 #include "tournament/Control.h"
 #include "tournament/Definition.h"
 
+#include <QGuiApplication>
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 #include <memory>
 #include <set>
@@ -171,9 +176,51 @@ void BM_RefreshWatcher(benchmark::State &state)
 }
 BENCHMARK(BM_RefreshWatcher)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// (d) The report button's page, halfway through (the first 16 of 33 games played), from the
+// control to the PDF file "Guardar como PDF" writes: the report gathered (margins and logo
+// read), the standing series, the spread graph and the page painted.
+void BM_TournamentReportPdf(benchmark::State &state)
+{
+    Tournament t = openTournament("tournament-report");
+    if (!t.control) {
+        state.SkipWithError(t.problem.c_str());
+        return;
+    }
+    tournament::Control &c = *t.control;
+    for (int game = 1; game <= 16; ++game) {
+        bool ok = yes(c.TLS_CJ(1, game));
+        c.entry().TANPGA = 101 + game;
+        ok = ok && yes(c.TLS_CJ(3));
+        c.entry().TANPPE = 3 * game;
+        ok = ok && yes(c.TLS_CJ(4)) && yes(c.TLS_CJ(7));
+        if (!ok) {
+            state.SkipWithError("a result was not stored");
+            return;
+        }
+    }
+    const std::string file = t.work->path() + "-report.pdf";
+    for (auto _ : state) {
+        auto report = reports::tournamentReport(c);
+        const core::Status st
+            = report ? reports::writePdf(reports::TournamentReportPage(std::move(*report)), file)
+                     : report.status();
+        if (!st) {
+            state.SkipWithError(st.toString().c_str());
+            return;
+        }
+    }
+    state.counters["pdf_bytes"] = double(std::filesystem::file_size(file));
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_TournamentReportPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The report's fonts need the GUI side of Qt, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     return benchsupport::runBenchmarks(argc, argv);
 }

@@ -1,12 +1,15 @@
 #include "admin/Reports.h"
 
 #include "admin/Console.h"
+#include "admin/Tournament.h"
 #include "core/Session.h"
 #include "meeting/Selection.h"
 #include "meeting/Text.h"
 #include "reports/Graphs.h"
 #include "reports/Report.h"
 #include "reports/Summary.h"
+#include "reports/TournamentReport.h"
+#include "tournament/Control.h"
 
 #include <QDate>
 #include <QGuiApplication>
@@ -78,7 +81,8 @@ chosenPlayers(const std::vector<std::string> &initials)
 
 const std::vector<std::string> &reportKinds()
 {
-    static const std::vector<std::string> kinds = {"performance", "accounts", "summary"};
+    static const std::vector<std::string> kinds
+        = {"performance", "accounts", "summary", "tournament"};
     return kinds;
 }
 
@@ -92,7 +96,7 @@ int report(const std::string &folder,
         return 1;
 
     std::vector<meeting::SelectionRow> players;
-    if (options.kind != "accounts") {
+    if (options.kind == "performance" || options.kind == "summary") {
         auto chosen = chosenPlayers(options.players);
         if (!chosen) {
             err << "zarvendo-admin: " << chosen.status().message() << "\n";
@@ -103,6 +107,17 @@ int report(const std::string &folder,
     std::unique_ptr<reports::Report> page;
     std::string note; // what the page says instead of its drawing
     const core::Status st = [&]() -> core::Status {
+        if (options.kind == "tournament") {
+            // The control as its window has it, writing nothing.
+            auto control = openTournament(true, err);
+            if (!control)
+                return core::Status::ok(); // said why; no page
+            auto report = reports::tournamentReport(*control);
+            if (!report)
+                return report.status();
+            page = std::make_unique<reports::TournamentReportPage>(std::move(*report));
+            return core::Status::ok();
+        }
         if (options.kind == "summary") {
             auto summary = reports::playerSummary(players);
             if (!summary)
@@ -123,6 +138,8 @@ int report(const std::string &folder,
         err << "zarvendo-admin: " << st.toString() << "\n";
         return 1;
     }
+    if (!page)
+        return 1;
     if (const core::Status written = reports::writePdf(*page, options.pdf); !written) {
         err << "zarvendo-admin: " << written.toString() << "\n";
         return 1;

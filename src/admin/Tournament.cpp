@@ -55,28 +55,6 @@ bool openFolder(const std::string &folder, std::ostream &err)
     return true;
 }
 
-// The open tournament's control; nullptr after a message when there is none or it cannot
-// be read.
-std::unique_ptr<tournament::Control> openTournament(bool look, std::ostream &err)
-{
-    using namespace tournament;
-    if (!tournamentIsOpen()) {
-        core::ERROR("No hay ningun torneo abierto");
-        return nullptr;
-    }
-    auto number = readTournamentNumber();
-    if (!number) {
-        core::ERROR(tournamentFileProblem(number.status()));
-        return nullptr;
-    }
-    auto control = Control::open(*number, look);
-    if (!control) {
-        err << "zarvendo-admin: " << control.status().toString() << "\n";
-        return nullptr;
-    }
-    return std::move(*control);
-}
-
 std::string amount(int value, const char *picture = "###,###")
 {
     return core::formatNumber(value, picture);
@@ -278,6 +256,26 @@ int standings(const std::string &folder, std::ostream &out, std::ostream &err)
         return 1;
     printStandings(*control, out);
     return 0;
+}
+
+std::unique_ptr<tournament::Control> openTournament(bool look, std::ostream &err)
+{
+    using namespace tournament;
+    if (!tournamentIsOpen()) {
+        core::ERROR("No hay ningun torneo abierto");
+        return nullptr;
+    }
+    auto number = readTournamentNumber();
+    if (!number) {
+        core::ERROR(tournamentFileProblem(number.status()));
+        return nullptr;
+    }
+    auto control = Control::open(*number, look);
+    if (!control) {
+        err << "zarvendo-admin: " << control.status().toString() << "\n";
+        return nullptr;
+    }
+    return std::move(*control);
 }
 
 } // namespace admin

@@ -3,10 +3,15 @@
 #include "core/Date.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace tournament {
+class Control;
+}
 
 namespace admin {
 
@@ -54,5 +59,10 @@ int tournamentResult(const std::string &folder,
 // writing nothing. Exit status: 0 printed, 1 no tournament open or the tables failed, 2 the
 // folder does not exist.
 int standings(const std::string &folder, std::ostream &out, std::ostream &err);
+
+// The open tournament's control (of the session's installation folder), writing nothing when
+// `look`; nullptr after a message (through the messages interface, or on `err`) when no
+// tournament is open or it cannot be read.
+std::unique_ptr<tournament::Control> openTournament(bool look, std::ostream &err);
 
 } // namespace admin

@@ -66,6 +66,10 @@ const char kUsage[]
       "  report DIR summary --players A,B,... --pdf FILE\n"
       "                      the summary by player and pair of those players, as its\n"
       "                      print preview shows it, written to the PDF file\n"
+      "  report DIR tournament --pdf FILE\n"
+      "                      the report of the open tournament (its stakes, fee and\n"
+      "                      prizes, games, accounts and standings graph), as its print\n"
+      "                      preview shows it, written to the PDF file\n"
       "  tournament-result DIR GAME TANTOS_W TANTOS_L [--time] [--justina] [--swap]\n"
       "                      enters the result of game GAME of the open tournament as its\n"
       "                      control window does: the tantos of the winning pair (the first\n"
@@ -206,11 +210,12 @@ int main(int argc, char *argv[])
         const auto &kinds = admin::reportKinds();
         if (std::find(kinds.begin(), kinds.end(), options.kind) == kinds.end())
             return usage("unknown report \"" + options.kind + "\"");
+        const bool takesPlayers = options.kind == "performance" || options.kind == "summary";
         for (std::size_t i = 3; i < args.size(); ++i) {
             const std::string &a = args[i];
             if (a == "--pdf" && i + 1 < args.size()) {
                 options.pdf = args[++i];
-            } else if (a == "--players" && i + 1 < args.size() && options.kind != "accounts") {
+            } else if (a == "--players" && i + 1 < args.size() && takesPlayers) {
                 for (std::string &initials : commaList(args[++i]))
                     if (!initials.empty())
                         options.players.push_back(std::move(initials));
@@ -220,7 +225,7 @@ int main(int argc, char *argv[])
         }
         if (options.pdf.empty())
             return usage("report takes --pdf FILE");
-        if (options.kind != "accounts" && options.players.empty())
+        if (takesPlayers && options.players.empty())
             return usage("report " + options.kind + " takes --players A,B,...");
         return admin::report(args[1], options, std::cout, std::cerr);
     }

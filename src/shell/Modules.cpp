@@ -61,8 +61,17 @@ void installModules()
     m.headToHead = routine("headToHead", [] { reports::headToHeadWindow(); });
     m.ESTADGRJ = routine("ESTADGRJ", [] { reports::ESTADGRJ(); });
     m.CTASCLUB = routine("CTASCLUB", [] { reports::CTASCLUB(); });
-    m.ESTADIMPHJS = routine("ESTADIMPHJS", [] { reports::ESTADIMPHJS(false); });
+    const auto sheets
+        = routine("ESTADIMPHJS", [](bool tournamentMode) { reports::ESTADIMPHJS(tournamentMode); });
+    m.ESTADIMPHJS = [sheets] { sheets(false); };
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
+    // The tournament control window's printing buttons.
+    tournament::ControlCalls &control = tournament::controlCalls();
+    control.ESTADIMPHJS = [sheets] { sheets(true); };
+    control.TLS_IRT = [](tournament::Control &open) {
+        const core::Routine running("TLS_IRT");
+        reports::TLS_IRT(open);
+    };
     m.CALCULADORA = routine("CALCULADORA", [](const std::string &) { utilities::CALCULADORA(); });
     m.CALENDARIO = routine("CALENDARIO", [](const std::string &) { utilities::CALENDARIO(); });
     // The console registers itself: it names the routine it was called from.

@@ -26,12 +26,13 @@ protected:
         std::istringstream lines(players.out);
         std::string line;
         std::getline(lines, line); // heading
-        while (std::getline(lines, line) && m_players.size() < 3) {
+        while (std::getline(lines, line) && m_initials.size() < 8) {
             const std::string initials = line.substr(1, line.find(',', 1) - 1);
             if (initials != "XXXX")
-                m_players.push_back(initials);
+                m_initials.push_back(initials);
         }
-        ASSERT_EQ(m_players.size(), 3u);
+        ASSERT_EQ(m_initials.size(), 8u);
+        m_players.assign(m_initials.begin(), m_initials.begin() + 3);
     }
     std::string club() const { return (m_dir / "club").string(); }
     std::string pdf(const std::string &name) const { return (m_dir / name).string(); }
@@ -42,6 +43,7 @@ protected:
 
     testsupport::TempDir m_dir;
     std::vector<std::string> m_players;
+    std::vector<std::string> m_initials; // the first eight players
 };
 
 } // namespace
@@ -96,6 +98,48 @@ TEST_F(AdminReports, TheSummaryByPlayerAndPairOfThePlayersNamed)
     EXPECT_NE(info.out.find("612 x 792"), std::string::npos) << info.out; // Letter, portrait
 }
 
+// The open tournament's report: generated and one result entered by the admin tool, then
+// written as its print preview shows it, changing nothing in the tables.
+TEST_F(AdminReports, TheReportOfTheOpenTournament)
+{
+    std::string list;
+    for (const std::string &p : m_initials)
+        list += (list.empty() ? "" : ",") + p;
+    const auto made = runProcess({ZARVENDO_ADMIN,
+                                  "tournament",
+                                  club(),
+                                  "--date",
+                                  "06/01/2040",
+                                  "--players",
+                                  list,
+                                  "--seed",
+                                  "3"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const auto played = runProcess({ZARVENDO_ADMIN, "tournament-result", club(), "1", "120", "40"});
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    const auto before = runProcess({ZARVENDO_ADMIN, "export", club(), "Juegos"});
+
+    const std::string file = pdf("torneo.pdf");
+    const auto r = runProcess({ZARVENDO_ADMIN, "report", club(), "tournament", "--pdf", file});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Reporte guardado en " + file), std::string::npos);
+    EXPECT_EQ(runProcess({ZARVENDO_ADMIN, "export", club(), "Juegos"}).out, before.out);
+    const std::string text = pdfText(file);
+    for (const std::string expected : {"Torneo de Vododi No.: ",
+                                       "Cuotas por juego:",
+                                       "Inscripcion y Premios del Torneo:",
+                                       "Juegos del torneo:",
+                                       "Cuentas de los participantes en este torneo:",
+                                       "Inicio Jue01 Jue02 Jue03 Jue04 Jue05 Jue06 Jue07"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    for (const std::string &p : m_initials)
+        EXPECT_NE(text.find(p), std::string::npos) << p;
+    EXPECT_NE(testsupport::squeezed(text).find(" 2 120 40 "), std::string::npos); // game 1
+    const auto info = runProcess({"/usr/bin/pdfinfo", file});
+    EXPECT_NE(info.out.find("Reporte del torneo No. "), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("612 x 792"), std::string::npos) << info.out; // Letter, portrait
+}
+
 TEST_F(AdminReports, AWrongCommandLineIsRefusedWithAReason)
 {
     struct Case
@@ -119,6 +163,12 @@ TEST_F(AdminReports, AWrongCommandLineIsRefusedWithAReason)
          "does not take"},
         {{"report", pdf("no-such-folder"), "accounts", "--pdf", pdf("x.pdf")}, 1, "no folder"},
         {{"report", club(), "accounts", "--pdf", pdf("none/x.pdf")}, 1, "x.pdf"},
+        {{"report", club(), "tournament", "--pdf", pdf("x.pdf")},
+         1,
+         "No hay ningun torneo abierto"},
+        {{"report", club(), "tournament", "--players", "A", "--pdf", pdf("x.pdf")},
+         2,
+         "does not take"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> argv = {ZARVENDO_ADMIN};

@@ -3,6 +3,7 @@
 // and the pixels), the two passes with their questions, and the PDF's text.
 
 #include "ReportTesting.h"
+#include "SheetQuestions.h"
 #include "core/Session.h"
 #include "reports/GameSheets.h"
 #include "resources/Pictures.h"
@@ -564,18 +565,15 @@ protected:
     std::vector<Job> m_jobs;
 };
 
-const char kHowMany[] = "Cuantas hojas deseas imprimir?\r\n(Se imprimiran 2 formas por hoja)";
-const char kPause1[] = "Deseas una pausa despues de imprimir cada pagina de la 1ra parte?";
-const char kPause2[] = "Deseas una pausa despues de imprimir cada pagina de la 2da parte?";
-const char kTurn[]
-    = "Para imprimir la 2da parte deberas acomodar las hojas para que se impriman en "
-      "el reverso\r\nDa clic en \"Si\" para iniciar la 2da parte de la impresion o "
-      "clic en \"No\" para darla por terminada.";
+using testsupport::kSheetsHowMany;
+using testsupport::kSheetsPause1;
+using testsupport::kSheetsPause2;
+using testsupport::kSheetsTurnOver;
 
 TEST_F(SheetPrinting, NoSheetsPrintsNothing)
 {
     testsupport::ScriptedMessages messages;
-    messages.expectQuestion(kHowMany, 0.0).expect("IN", "No se imprimira ninguna");
+    messages.expectQuestion(kSheetsHowMany, 0.0).expect("IN", "No se imprimira ninguna");
     printGameSheets(false, recorder());
     EXPECT_TRUE(messages.done());
     EXPECT_TRUE(m_jobs.empty());
@@ -584,10 +582,10 @@ TEST_F(SheetPrinting, NoSheetsPrintsNothing)
 TEST_F(SheetPrinting, OneJobWithoutPauseThenOneJobPerSheetUntilNo)
 {
     testsupport::ScriptedMessages messages;
-    messages.expectQuestion(kHowMany, 3.0)
-        .expect("YN", kPause1, false)
-        .expect("YN", kTurn, true)
-        .expect("YN", kPause2, true)
+    messages.expectQuestion(kSheetsHowMany, 3.0)
+        .expect("YN", kSheetsPause1, false)
+        .expect("YN", kSheetsTurnOver, true)
+        .expect("YN", kSheetsPause2, true)
         .expect("YN", "Deseas que imprima ahora la pagina 1/3?", true)
         .expect("YN", "Deseas que imprima ahora la pagina 2/3?", true)
         .expect("YN", "Deseas que imprima ahora la pagina 3/3?", false);
@@ -602,10 +600,10 @@ TEST_F(SheetPrinting, OneJobWithoutPauseThenOneJobPerSheetUntilNo)
 TEST_F(SheetPrinting, AJobThatPrintsNothingEndsItsPartAndTheBacksMayBeLeft)
 {
     testsupport::ScriptedMessages messages;
-    messages.expectQuestion(kHowMany, 2.0)
-        .expect("YN", kPause1, true)
+    messages.expectQuestion(kSheetsHowMany, 2.0)
+        .expect("YN", kSheetsPause1, true)
         .expect("YN", "Deseas que imprima ahora la pagina 1/2?", true)
-        .expect("YN", kTurn, false)
+        .expect("YN", kSheetsTurnOver, false)
         .expect("IN", "Se cancela la impresion de la 2da parte");
     printGameSheets(false, recorder(false));
     EXPECT_TRUE(messages.done());
@@ -638,7 +636,9 @@ TEST_F(SheetPrinting, TournamentFormsNeedTheTournamentFile)
     file.tantos = {{100, 20}};
     ASSERT_TRUE(tournament::writeTournamentFile(file));
     testsupport::ScriptedMessages messages;
-    messages.expect("YN", kPause1, false).expect("YN", kTurn, true).expect("YN", kPause2, false);
+    messages.expect("YN", kSheetsPause1, false)
+        .expect("YN", kSheetsTurnOver, true)
+        .expect("YN", kSheetsPause2, false);
     printGameSheets(true, recorder());
     EXPECT_TRUE(messages.done());
     EXPECT_EQ(titles(),

@@ -3,6 +3,7 @@
 // printing straight away on a machine without a printer, the game sheets' two passes.
 
 #include "ReportTesting.h"
+#include "SheetQuestions.h"
 #include "core/Session.h"
 #include "reports/dialogs/ReportDialogs.h"
 #include "store/Schema.h"
@@ -239,19 +240,10 @@ private slots:
         const std::string fronts = (*m_dir / "frentes.pdf").string();
         const std::string backs = (*m_dir / "reversos.pdf").string();
         testsupport::ScriptedMessages messages;
-        messages
-            .expectQuestion("Cuantas hojas deseas imprimir?\r\n(Se imprimiran 2 formas por hoja)",
-                            2.0)
-            .expect("YN",
-                    "Deseas una pausa despues de imprimir cada pagina de la 1ra parte?",
-                    false,
-                    [&] { nameTheFile(fronts); })
-            .expect("YN",
-                    "Para imprimir la 2da parte deberas acomodar las hojas para que se impriman "
-                    "en el reverso\r\nDa clic en \"Si\" para iniciar la 2da parte de la "
-                    "impresion o clic en \"No\" para darla por terminada.",
-                    true)
-            .expect("YN", "Deseas una pausa despues de imprimir cada pagina de la 2da parte?", true)
+        messages.expectQuestion(testsupport::kSheetsHowMany, 2.0)
+            .expect("YN", testsupport::kSheetsPause1, false, [&] { nameTheFile(fronts); })
+            .expect("YN", testsupport::kSheetsTurnOver, true)
+            .expect("YN", testsupport::kSheetsPause2, true)
             .expect(
                 "YN", "Deseas que imprima ahora la pagina 1/2?", true, [&] { nameTheFile(backs); })
             .expect("YN", "Deseas que imprima ahora la pagina 2/2?", false);

@@ -87,6 +87,24 @@ inline bool addTournament(int number,
     return ok;
 }
 
+// Tournament No. 1 on `date` of the first `participants` players of the catalog, registered in
+// its order with their performances, generated on one round with the seats drawn from `seed`;
+// false when a step fails.
+inline bool generateTournament(const core::Date &date, int participants, int seed)
+{
+    auto def = tournament::Definition::open(date);
+    if (!def)
+        return false;
+    (*def)->startRegistration(participants);
+    for (int row = 0; row < participants; ++row) {
+        double performance = 0;
+        if (!(*def)->TORL_CPV(row, row, performance))
+            return false;
+        (*def)->choose(row, row, performance);
+    }
+    return bool((*def)->TORL_GJ(1, seed));
+}
+
 // A game of a meeting, as the capture stores one.
 inline bool addGame(const core::Date &date, const std::array<const char *, 4> &players)
 {

@@ -12,6 +12,10 @@
 class QPrintPreviewDialog;
 class QWidget;
 
+namespace tournament {
+class Control;
+}
+
 namespace reports {
 
 // A button of the preview's toolbar beyond printing and saving: its caption, objectName and
@@ -63,5 +67,9 @@ void headToHeadWindow();
 // printed straight away in two passes with their questions (printDirect for every job: the
 // default printer, or a PDF file where the machine has none).
 void ESTADIMPHJS(bool tournamentMode = false);
+
+// `TLS_IRT`: the report of the tournament `control` holds, on one page in the print preview
+// (from which it is printed or saved as PDF).
+void TLS_IRT(const tournament::Control &control);
 
 } // namespace reports
