@@ -29,6 +29,10 @@ void UTILERIAMA(const std::vector<std::vector<std::string>> &rows,
 // `caller` and `line` name where it was called from.
 void UTILERIADEBU(const std::string &caller, int line);
 
+// DEF_PVAR("IMPRE"): the printer set-up dialog (the printer chosen is remembered for the
+// next runs, reports::rememberPrinter) and then the two margin questions of defineMargins().
+void DEF_IMPRESORA();
+
 // The version history window `LISTADO`: the rows of HISTVER() in their kinds' colours.
 void showVersionHistory();
 
