@@ -159,18 +159,16 @@ void INISISTEMA()
     Modules &m = modules();
 
     if (isFirstStartOfVersion()) {
-        // The marker says that the import of a previous installation has been dealt with
-        // for this version in this folder. The import ends the program whenever it imports
-        // or cannot go on; the marker is then left unwritten and the next start offers the
-        // import again. Whether a finished import should mark the version started is the
-        // import's own decision, made when it lands.
-        if (m.DEF_VERSION) {
-            if (m.DEF_VERSION())
-                return;
-        }
-        // else: SKIPPED until the import of a previous installation exists; the first start
-        // is marked at once, as when the user starts without imported data.
-        markVersionStarted();
+        using utilities::ImportOutcome;
+        const ImportOutcome import = m.DEF_VERSION ? m.DEF_VERSION() : ImportOutcome::StartedBlank;
+        // The import has been dealt with when the installation starts without imported data
+        // and when the data has been carried over (the next start rebuilds). An import that
+        // could not go on has ended the program with a message that sends the user to start
+        // it again: that start offers the import again.
+        if (import != ImportOutcome::Stopped)
+            markVersionStarted();
+        if (import != ImportOutcome::StartedBlank)
+            return;
     }
 
     const std::optional<std::string> stored = readClubRecord("INISISTEMA");
