@@ -71,12 +71,12 @@ bool holdsParameters(const std::string &folder)
     return !oldFile(folder, "PARAMETR.DBF").empty();
 }
 
-// An old table, opened only to be read.
+// An old table, opened only to be read, in record order (its index is not ours).
 core::Result<std::unique_ptr<store::Table>> openOld(const std::string &path)
 {
     store::TableOpenOptions options;
     options.readOnly = true;
-    options.ignoreMissingIndex = true;
+    options.withoutIndex = true;
     return store::Table::open(store::fileSystem(), path, options);
 }
 

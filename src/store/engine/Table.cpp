@@ -118,6 +118,8 @@ Table::open(FileSystem &fs, const std::string &path, const OpenOptions &options)
 {
     if (options.exclusive && options.readOnly)
         return Status::invalidArgument("a table cannot be opened exclusive and read-only");
+    if (options.withoutIndex && !options.readOnly)
+        return Status::invalidArgument("a table is opened without its index only to be read");
     if (!fs.exists(path))
         return Status::notFound("table " + path + " does not exist");
     std::unique_ptr<Table> table(new Table(fs, path, options));
@@ -144,7 +146,7 @@ Status Table::openFiles()
     m_record = blankRecord(m_header);
     m_original = m_record;
 
-    if (m_cdxFlagAtOpen) {
+    if (m_cdxFlagAtOpen && !m_options.withoutIndex) {
         const std::string cdx = findCompanion(m_fs, m_path, ".CDX");
         if (cdx.empty()) {
             if (!m_options.ignoreMissingIndex)
@@ -1579,8 +1581,10 @@ Status Table::reindex(const Progress &progress)
     if (!file)
         return file.status();
     auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
-    if (!index)
+    if (!index) {
+        m_fs.remove(building);
         return index.status();
+    }
     std::unique_ptr<CdxIndex> old = std::move(m_index);
     m_index = std::move(*index);
     Status st = [&]() -> Status {
