@@ -10,9 +10,6 @@
 #include "ui/EditField.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <chrono>
 #include <cstdio>
@@ -101,33 +98,7 @@ void defineClubName()
         window->refreshTitle();
 }
 
-QString markerFile()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath("inicios.ini");
-}
-
-QString markerKey()
-{
-    // One key per installation folder; '/' would make QSettings groups of it.
-    QString folder = QString::fromStdString(core::Session::instance().DIRESTESIST);
-    return "Version/" + QString(folder.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
-}
-
 } // namespace
-
-bool isFirstStartOfVersion()
-{
-    QSettings settings(markerFile(), QSettings::IniFormat);
-    return settings.value(markerKey()).toString().toStdString()
-           != core::Session::instance().VERSION;
-}
-
-void markVersionStarted()
-{
-    QSettings settings(markerFile(), QSettings::IniFormat);
-    settings.setValue(markerKey(), QString::fromStdString(core::Session::instance().VERSION));
-}
 
 void CLTEDAT()
 {
@@ -158,7 +129,7 @@ void INISISTEMA()
     core::Session &session = core::Session::instance();
     Modules &m = modules();
 
-    if (isFirstStartOfVersion()) {
+    if (utilities::isFirstStartOfVersion()) {
         using utilities::ImportOutcome;
         const ImportOutcome import = m.DEF_VERSION ? m.DEF_VERSION() : ImportOutcome::StartedBlank;
         // The import has been dealt with when the installation starts without imported data
@@ -166,7 +137,7 @@ void INISISTEMA()
         // could not go on has ended the program with a message that sends the user to start
         // it again: that start offers the import again.
         if (import != ImportOutcome::Stopped)
-            markVersionStarted();
+            utilities::markVersionStarted();
         if (import != ImportOutcome::StartedBlank)
             return;
     }

@@ -32,14 +32,4 @@ bool runExitActions();
 // Defines a stored setting: "NCLUB" the club name, "IMPRE" the printer and margins.
 void DEF_PVAR(const std::string &mode);
 
-// The first start of this version in the installation folder is told by a setting outside
-// the tables (record 1 of Parametr is reserved): the file "inicios.ini" in the user's
-// configuration folder keeps, per installation folder, the last version started there.
-// INISISTEMA writes it once the import of a previous installation has been dealt with: when
-// the installation starts without imported data, and when the import carried the data over
-// and ended the program; an import that could not go on leaves it unwritten, so that the
-// next start offers the import again.
-bool isFirstStartOfVersion();
-void markVersionStarted();
-
 } // namespace shell

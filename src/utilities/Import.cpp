@@ -7,6 +7,10 @@
 #include "store/TableAccess.h"
 #include "store/format/Codepage.h"
 
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +101,15 @@ std::optional<std::string> findExpectedFolder(const std::vector<std::string> &pl
 void stop(const std::string &text, const std::string &caption)
 {
     core::QORMSG("ST", text, caption, kHelp);
+}
+
+void ownFolderChosen()
+{
+    core::QORMSG("AL",
+                 "Seleccionaste la carpeta en donde esta instalado este sistema y no la version "
+                 "anterior.\r\nSelecciona otra carpeta.",
+                 "Carpeta erronea",
+                 kHelp);
 }
 
 void unreadable(const std::string &path, const Status &why)
@@ -274,6 +287,36 @@ std::vector<std::string> replacedFiles()
 
 } // namespace
 
+namespace {
+
+QString markerFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath("inicios.ini");
+}
+
+QString markerKey()
+{
+    // One key per installation folder; '/' would make QSettings groups of it.
+    const QString folder = QString::fromStdString(core::Session::instance().DIRESTESIST);
+    return "Version/" + QString(folder.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
+}
+
+} // namespace
+
+bool isFirstStartOfVersion()
+{
+    QSettings settings(markerFile(), QSettings::IniFormat);
+    return settings.value(markerKey()).toString().toStdString()
+           != core::Session::instance().VERSION;
+}
+
+void markVersionStarted()
+{
+    QSettings settings(markerFile(), QSettings::IniFormat);
+    settings.setValue(markerKey(), QString::fromStdString(core::Session::instance().VERSION));
+}
+
 std::vector<std::string> usualSearchFolders()
 {
     std::vector<std::string> places;
@@ -309,6 +352,23 @@ core::Result<double> oldVersion(const std::string &folder)
     if (std::regex_match(first, m, kNumber))
         return std::atof(m[1].str().c_str());
     return 4.0;
+}
+
+std::optional<double> previousVersion(const std::string &folder)
+{
+    if (!holdsParameters(folder)) {
+        stop("Se encontro la carpeta: \r\n" + folder
+                 + "\r\npero no el archivo para detectar la version.\r\nArranca de nuevo el "
+                   "sistema.",
+             "Carpeta erronea");
+        return std::nullopt;
+    }
+    auto version = oldVersion(folder);
+    if (!version) {
+        unreadable(oldFile(folder, "PARAMETR.DBF"), version.status());
+        return std::nullopt;
+    }
+    return *version;
 }
 
 ImportOutcome importInstallation(const std::string &folder, double version)
@@ -353,6 +413,18 @@ ImportOutcome importInstallation(const std::string &folder, double version)
                  "Fin de la importacion de datos",
                  kHelp);
     return ImportOutcome::Imported;
+}
+
+ImportOutcome importFrom(const std::string &folder)
+{
+    if (isOwnFolder(folder)) {
+        ownFolderChosen();
+        return ImportOutcome::Stopped;
+    }
+    const std::optional<double> version = previousVersion(folder);
+    if (!version)
+        return ImportOutcome::Stopped;
+    return importInstallation(folder, *version);
 }
 
 ImportOutcome DEF_VERSION(const ImportPlatform &platform)
@@ -408,31 +480,17 @@ ImportOutcome DEF_VERSION(const ImportPlatform &platform)
         if (!picked)
             continue;
         if (isOwnFolder(*picked)) {
-            core::QORMSG("AL",
-                         "Seleccionaste la carpeta en donde esta instalado este sistema y no la "
-                         "version anterior.\r\nSelecciona otra carpeta.",
-                         "Carpeta erronea",
-                         kHelp);
+            ownFolderChosen();
             folder.reset();
             continue;
         }
         folder = *picked;
         break;
     }
-    // 5.
-    if (!holdsParameters(*folder)) {
-        stop("Se encontro la carpeta: \r\n" + *folder
-                 + "\r\npero no el archivo para detectar la version.\r\nArranca de nuevo el "
-                   "sistema.",
-             "Carpeta erronea");
+    // 5 and 6.
+    const std::optional<double> version = previousVersion(*folder);
+    if (!version)
         return quit(ImportOutcome::Stopped);
-    }
-    // 6.
-    auto version = oldVersion(*folder);
-    if (!version) {
-        unreadable(oldFile(*folder, "PARAMETR.DBF"), version.status());
-        return quit(ImportOutcome::Stopped);
-    }
     // 7.
     const std::string title = "Confirma si deseas hacerlo";
     if (!core::QORMSG("YN",

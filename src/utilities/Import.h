@@ -39,6 +39,17 @@ struct ImportPlatform
     std::function<void()> quit;
 };
 
+// The first start of this version in the installation folder is told by a setting outside
+// the tables (record 1 of Parametr is reserved): the file "inicios.ini" in the user's
+// configuration folder keeps, per installation folder, the last version started there.
+// The start-up guidance writes it once the import has been dealt with: when the
+// installation starts without imported data, and when the import carried the data over and
+// ended the program; an import that could not go on leaves it unwritten, so that the next
+// start offers the import again. The admin tool's import writes it too.
+// REQUIRES: the session's installation folder is set; the application's name is set.
+bool isFirstStartOfVersion();
+void markVersionStarted();
+
 // The user's home folder and the root of the file system.
 std::vector<std::string> usualSearchFolders();
 
@@ -53,6 +64,11 @@ ImportOutcome DEF_VERSION(const ImportPlatform &platform);
 // ("05.10"), else 4.00 (this program's own tables, whose record 1 is reserved).
 core::Result<double> oldVersion(const std::string &folder);
 
+// The version of the data in `folder`, once it is known to be another folder than the
+// installation's: nullopt after the stop message when it holds no parameters table or the
+// table cannot be read.
+std::optional<double> previousVersion(const std::string &folder);
+
 // Whether `folder` is this installation's own folder (the same folder by another path too).
 bool isOwnFolder(const std::string &folder);
 
@@ -61,5 +77,9 @@ bool isOwnFolder(const std::string &folder);
 // that the next start rebuilds, and the closing message. Imported or Stopped; the program
 // is not ended here.
 ImportOutcome importInstallation(const std::string &folder, double version);
+
+// The import from `folder` without questions, for the admin tool: the folder refused when
+// it is the installation's own, then previousVersion() and importInstallation().
+ImportOutcome importFrom(const std::string &folder);
 
 } // namespace utilities

@@ -138,7 +138,7 @@ struct Installation
             dir.path().string(), core::Date::fromYmd(2010, 12, 31), std::nullopt);
         shell::modules() = {};
         if (versionStarted)
-            shell::markVersionStarted();
+            utilities::markVersionStarted();
     }
     ~Installation() { store::CIERRA(); }
 
@@ -471,7 +471,7 @@ private slots:
         Installation installation(false);
         installation.setClubName("Los Primos");
         installation.addPlayers({"ABCD", "EFGH", "IJKL"});
-        QVERIFY(shell::isFirstStartOfVersion());
+        QVERIFY(utilities::isFirstStartOfVersion());
         int imports = 0;
         if (import >= 0) {
             shell::modules().DEF_VERSION = [&imports, import] {
@@ -492,7 +492,7 @@ private slots:
             QCOMPARE(window.isVisible(), !ended);
         }
         QCOMPARE(imports, offered);
-        QCOMPARE(shell::isFirstStartOfVersion(), !marked);
+        QCOMPARE(utilities::isFirstStartOfVersion(), !marked);
         shell::modules() = {};
     }
 

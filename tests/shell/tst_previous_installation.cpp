@@ -164,7 +164,7 @@ private slots:
                     press(Qt::Key_Return);
                 });
             startSession();
-            QVERIFY(shell::isFirstStartOfVersion());
+            QVERIFY(utilities::isFirstStartOfVersion());
             {
                 shell::MainWindow window;
                 window.show();
@@ -175,7 +175,7 @@ private slots:
         }
         QCOMPARE(captions,
                  QStringList({"Confirma si deseas hacerlo", "Fin de la importacion de datos"}));
-        QVERIFY(!shell::isFirstStartOfVersion());
+        QVERIFY(!utilities::isFirstStartOfVersion());
         QCOMPARE(liveRows(m_installation, "Juegos.DBF"), games);
 
         nextStartRebuilds();
