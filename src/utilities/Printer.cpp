@@ -1,8 +1,7 @@
 #include "utilities/Printer.h"
 
-#include "core/Fault.h"
 #include "core/Messages.h"
-#include "store/TableAccess.h"
+#include "utilities/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,45 +52,26 @@ std::string marginsRecord(double top, double left)
 
 void defineMargins()
 {
-    auto alias = store::ABREARCHIVO("PARAMETR");
-    if (!alias) {
-        core::reportFault("DEF_PVAR", alias.status().toString());
-        return;
-    }
-    store::Table *table = store::area(*alias);
-    const int field = table->fieldIndex("PARA");
-    if (core::Status st = table->goTo(5); !st || table->eof() || field < 0) {
-        core::reportFault("DEF_PVAR",
-                          st ? std::string("PARAMETR.DBF no tiene el registro 5") : st.toString());
-        store::CIERRA(*alias);
-        return;
-    }
-    const PrintMargins proposed = proposedMargins(table->getString(field));
-    const double top
-        = asNumber(core::PREGUNTA("Indica el No. de CENTIMETROS que deseas que se\r\ndejen en la "
-                                  "parte SUPERIOR al imprimir.\r\n\r\n",
-                                  proposed.top,
-                                  "##.#",
-                                  "Definir margen SUPERIOR al imprimir",
-                                  "Defi_Imp"),
-                   proposed.top);
-    const double left
-        = asNumber(core::PREGUNTA("Indica el No. de CENTIMETROS que deseas que se\r\ndejen en la "
-                                  "parte IZQUIERDA al imprimir.\r\n\r\n",
-                                  proposed.left,
-                                  "##.#",
-                                  "Definir margen IZQUIERDO al imprimir",
-                                  "Defi_Imp"),
-                   proposed.left);
-    if (store::LOCKR(1, -1, *alias)) {
-        core::Status st = table->setString(field, marginsRecord(top, left));
-        if (st)
-            st = table->flush();
-        if (!st)
-            core::reportFault("DEF_PVAR", st.toString());
-        store::LOCKR(0, -1, *alias);
-    }
-    store::CIERRA(*alias);
+    editParameter(5, "DEF_PVAR", [](const std::string &stored) {
+        const PrintMargins proposed = proposedMargins(stored);
+        const double top = asNumber(
+            core::PREGUNTA("Indica el No. de CENTIMETROS que deseas que se\r\ndejen en la "
+                           "parte SUPERIOR al imprimir.\r\n\r\n",
+                           proposed.top,
+                           "##.#",
+                           "Definir margen SUPERIOR al imprimir",
+                           "Defi_Imp"),
+            proposed.top);
+        const double left = asNumber(
+            core::PREGUNTA("Indica el No. de CENTIMETROS que deseas que se\r\ndejen en la "
+                           "parte IZQUIERDA al imprimir.\r\n\r\n",
+                           proposed.left,
+                           "##.#",
+                           "Definir margen IZQUIERDO al imprimir",
+                           "Defi_Imp"),
+            proposed.left);
+        return marginsRecord(top, left);
+    });
 }
 
 } // namespace utilities
