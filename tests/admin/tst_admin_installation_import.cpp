@@ -5,6 +5,7 @@
 #include "store/engine/Table.h"
 #include "support/Environment.h"
 #include "support/Process.h"
+#include "support/Reader.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,26 +22,6 @@ using testsupport::runProcess;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readerScript()
-{
-    return std::string(ZARVENDO_TESTS_DIR) + "/store/readers/read_dbf.py";
-}
-
-// The live rows an independent reader sees, without their record numbers.
-std::vector<std::string> liveRows(const fs::path &table)
-{
-    const auto r = runProcess({"/usr/bin/python3", readerScript(), "dbfread", table.string()});
-    EXPECT_EQ(r.exitCode, 0) << table << ": " << r.err;
-    std::vector<std::string> rows;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t flag = line.find(' ');
-        if (line.compare(flag + 1, 1, "-") == 0)
-            rows.push_back(line.substr(flag + 3));
-    }
-    return rows;
-}
 
 std::map<std::string, std::string> snapshot(const fs::path &folder)
 {
@@ -121,7 +102,7 @@ TEST_F(AdminImport, CarriesEveryRowOverAndTheRebuildFollows)
         = {"Concepto.DBF", "CtasClub.DBF", "IngEgrSe.DBF", "Juegos.DBF", "Jugador.DBF"};
     std::map<std::string, std::vector<std::string>> expected;
     for (const char *t : tables)
-        expected[t] = liveRows(m_old / t);
+        expected[t] = testsupport::readerLiveRows(m_old / t);
 
     const auto r
         = runProcess({ZARVENDO_ADMIN, "import-installation", m_club.string(), m_old.string()});
@@ -129,7 +110,7 @@ TEST_F(AdminImport, CarriesEveryRowOverAndTheRebuildFollows)
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "Arranca de nuevo el sistema para concluir la importacion.\n");
     for (const char *t : tables)
-        EXPECT_EQ(liveRows(m_club / t), expected[t]) << t;
+        EXPECT_EQ(testsupport::readerLiveRows(m_club / t), expected[t]) << t;
     EXPECT_TRUE(snapshot(m_old) == previous);
     EXPECT_EQ(marker(), "04.00 (Dic'10)");
     const auto backups = runProcess({ZARVENDO_ADMIN, "backups", m_club.string()});
@@ -141,7 +122,7 @@ TEST_F(AdminImport, CarriesEveryRowOverAndTheRebuildFollows)
     EXPECT_EQ(runProcess({ZARVENDO_ADMIN, "rebuild", m_club.string()}).exitCode, 0);
     const auto verify = runProcess({ZARVENDO_ADMIN, "verify", m_club.string()});
     EXPECT_EQ(verify.exitCode, 0) << verify.out;
-    EXPECT_EQ(liveRows(m_club / "Juegos.DBF"), expected["Juegos.DBF"]);
+    EXPECT_EQ(testsupport::readerLiveRows(m_club / "Juegos.DBF"), expected["Juegos.DBF"]);
 }
 
 TEST_F(AdminImport, RefusalsChangeNothing)
@@ -234,5 +215,5 @@ TEST_F(AdminImport, WaitsForAnotherCopyToLeaveItsTable)
     EXPECT_NE(r.err.find("El archivo: \"Juegos\" esta siendo utilizado por otro usuario."),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(liveRows(m_club / "Juegos.DBF").size(), 342u);
+    EXPECT_EQ(testsupport::readerLiveRows(m_club / "Juegos.DBF").size(), 342u);
 }

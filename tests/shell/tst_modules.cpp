@@ -24,6 +24,15 @@
 
 namespace {
 
+// The menu entry or toolbar button of `window` with this text, or nullptr.
+QAction *entry(const QWidget &window, const QString &text)
+{
+    for (QAction *a : window.findChildren<QAction *>())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
 // Notes the caption of the next modal dialog and closes it with Escape, as a person would.
 void closeNextDialog(QStringList &captions)
 {
@@ -177,16 +186,10 @@ private slots:
         window.setStartupOnShow(false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto entry = [&](const QString &text) -> QAction * {
-            for (QAction *a : window.findChildren<QAction *>())
-                if (a->text() == text)
-                    return a;
-            return nullptr;
-        };
         QAction *summaryButton = window.findChild<QAction *>("tb_RESXJUG");
-        QAction *summaryEntry = entry("&Resumen X jugador");
-        QAction *games = entry("De &Juegos");
-        QAction *faceToFace = entry("&Frente a frente");
+        QAction *summaryEntry = entry(window, "&Resumen X jugador");
+        QAction *games = entry(window, "De &Juegos");
+        QAction *faceToFace = entry(window, "&Frente a frente");
         for (QAction *a : {summaryButton, summaryEntry, games, faceToFace})
             QVERIFY(a && a->isEnabled());
 
@@ -281,15 +284,9 @@ private slots:
         window.setStartupOnShow(false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto entry = [&](const QString &text) -> QAction * {
-            for (QAction *a : window.findChildren<QAction *>())
-                if (a->text() == text)
-                    return a;
-            return nullptr;
-        };
-        QAction *rebuild = entry("&Reordenar");
-        QAction *backups = entry("Res&paldos");
-        QAction *history = entry("&Novedades e Historial");
+        QAction *rebuild = entry(window, "&Reordenar");
+        QAction *backups = entry(window, "Res&paldos");
+        QAction *history = entry(window, "&Novedades e Historial");
         for (QAction *a : {rebuild, backups, history})
             QVERIFY(a && a->isEnabled());
         {

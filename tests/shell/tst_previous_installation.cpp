@@ -15,6 +15,7 @@
 #include "support/ModalDialogs.h"
 #include "support/Process.h"
 #include "support/QtTestMain.h"
+#include "support/Reader.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 
@@ -35,20 +36,12 @@ const char kRebuildAtStart[]
 const char kRebuilt[] = "Procedimiento de reordenacion\r\nTERMINADO";
 const char kClub[] = "Club de Dominó «La Peña»";
 
-// The rows of a table an independent reader sees, deleted ones left out, without their
-// record numbers.
+// The rows of a table the independent reader sees, deleted ones left out.
 QStringList liveRows(const fs::path &folder, const char *file)
 {
-    const std::string path = store::findFile(folder.string() + "/", file);
-    const auto r = runProcess({"/usr/bin/python3", ZARVENDO_READER, "dbfread", path});
-    if (r.exitCode != 0)
-        return {QString::fromStdString("reader failed: " + r.err)};
     QStringList rows;
-    for (const QString &line : QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList parts = line.split(' ');
-        if (parts.value(1) == "-")
-            rows << line.section(' ', 2);
-    }
+    for (const std::string &row : readerLiveRows(store::findFile(folder.string() + "/", file)))
+        rows << QString::fromStdString(row);
     return rows;
 }
 
@@ -73,6 +66,19 @@ class TestPreviousInstallation : public QObject
         core::Session::instance().start(
             m_installation.string(), core::Date::fromYmd(2026, 12, 1), std::nullopt);
         shell::CLTEDAT();
+    }
+
+    // The first start, its windows worked by `script`, up to the end of the program.
+    void firstStartEnds(ModalScript &script)
+    {
+        startSession();
+        QVERIFY(utilities::isFirstStartOfVersion());
+        {
+            shell::MainWindow window;
+            window.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+        }
+        QVERIFY(script.done());
     }
 
     // The start after the import: the check finds the games index missing and rebuilds;
@@ -163,14 +169,7 @@ private slots:
                              QString("Arranca de nuevo el sistema para concluir la importacion."));
                     press(Qt::Key_Return);
                 });
-            startSession();
-            QVERIFY(utilities::isFirstStartOfVersion());
-            {
-                shell::MainWindow window;
-                window.show();
-                QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
-            }
-            QVERIFY(script.done());
+            firstStartEnds(script);
             core::setMessages(nullptr);
         }
         QCOMPARE(captions,
@@ -218,13 +217,7 @@ private slots:
                 })
                 .then(answerYes)
                 .then(answerYes);
-            startSession();
-            {
-                shell::MainWindow window;
-                window.show();
-                QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
-            }
-            QVERIFY(script.done());
+            firstStartEnds(script);
             core::setMessages(nullptr);
         }
         QCOMPARE(captions,

@@ -12,7 +12,7 @@
 #include "store/format/DbfFormat.h"
 #include "store/io/FaultInjectingFileSystem.h"
 #include "support/Environment.h"
-#include "support/Process.h"
+#include "support/Reader.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
 #include "utilities/Import.h"
@@ -104,27 +104,6 @@ std::map<std::string, std::string> snapshot(const fs::path &folder, bool all = t
             files[name] = slurp(it->path());
     }
     return files;
-}
-
-std::string readerScript()
-{
-    return std::string(ZARVENDO_TESTS_DIR) + "/store/readers/read_dbf.py";
-}
-
-// The rows an independent reader sees, without their record numbers; deleted rows left out.
-std::vector<std::string> readerRows(const fs::path &table)
-{
-    const auto r
-        = testsupport::runProcess({"/usr/bin/python3", readerScript(), "dbfread", table.string()});
-    EXPECT_EQ(r.exitCode, 0) << table << ": " << r.err;
-    std::vector<std::string> rows;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t flag = line.find(' ');
-        if (line.compare(flag + 1, 1, "-") == 0)
-            rows.push_back(line.substr(flag + 3));
-    }
-    return rows;
 }
 
 // The file of `folder` named `name` in any case.
@@ -423,7 +402,7 @@ TEST_F(Import, CarriesEveryRowOverAndTheNextStartRebuilds)
     const auto previous = snapshot(m_home);
     std::map<std::string, std::vector<std::string>> expected;
     for (const char *name : kImported)
-        expected[name] = readerRows(fileIn(m_old, std::string(name) + ".DBF"));
+        expected[name] = testsupport::readerLiveRows(fileIn(m_old, std::string(name) + ".DBF"));
     ASSERT_EQ(expected["Juegos"].size(), 342u);
 
     {
@@ -437,7 +416,8 @@ TEST_F(Import, CarriesEveryRowOverAndTheNextStartRebuilds)
     EXPECT_TRUE(snapshot(m_home) == previous);
     EXPECT_FALSE(fs::exists(m_installation / ".importacion"));
     for (const char *name : kImported)
-        EXPECT_EQ(readerRows(fileIn(m_installation, std::string(name) + ".DBF")), expected[name])
+        EXPECT_EQ(testsupport::readerLiveRows(fileIn(m_installation, std::string(name) + ".DBF")),
+                  expected[name])
             << name;
     // Records 2 to 4 as they were, the old margins (record 1) in record 5.
     for (const std::uint32_t r : {2u, 3u, 4u})
@@ -450,7 +430,8 @@ TEST_F(Import, CarriesEveryRowOverAndTheNextStartRebuilds)
     const auto taken = club::backups();
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_EQ(taken[0].reason, "Importacion de datos de la version anterior");
-    EXPECT_EQ(readerRows(fs::path(taken[0].folder) / "Juegos.DBF"), std::vector<std::string>());
+    EXPECT_EQ(testsupport::readerLiveRows(fs::path(taken[0].folder) / "Juegos.DBF"),
+              std::vector<std::string>());
 
     // The next start finds the games index missing and rebuilds indexes and ratings.
     club::RebuildOptions options;
@@ -466,16 +447,16 @@ TEST_F(Import, CarriesEveryRowOverAndTheNextStartRebuilds)
         EXPECT_EQ(club::RESTAURAR(0, quiet, options), club::RebuildOutcome::Rebuilt);
     }
     EXPECT_EQ(club::RESTAURAR(0, quiet, options), club::RebuildOutcome::Checked);
-    EXPECT_EQ(readerRows(m_installation / "Juegos.DBF"), expected["Juegos"]);
-    EXPECT_FALSE(readerRows(m_installation / "Ratings.DBF").empty());
+    EXPECT_EQ(testsupport::readerLiveRows(m_installation / "Juegos.DBF"), expected["Juegos"]);
+    EXPECT_FALSE(testsupport::readerLiveRows(m_installation / "Ratings.DBF").empty());
 }
 
 // Tables of version 3 need not have our shape: wider fields whose values fit, a field kept
 // as a memo, fields we do not have, and memo files of either flavour.
 TEST_F(Import, ReadsOldTablesOfAnotherShape)
 {
-    const std::vector<std::string> players = readerRows(m_old / "Jugador.DBF");
-    const std::vector<std::string> concepts = readerRows(m_old / "Concepto.DBF");
+    const std::vector<std::string> players = testsupport::readerLiveRows(m_old / "Jugador.DBF");
+    const std::vector<std::string> concepts = testsupport::readerLiveRows(m_old / "Concepto.DBF");
     fs::rename(m_old / "Jugador.DBF", m_dir / "Jugador.DBF");
     fs::rename(m_old / "Concepto.DBF", m_dir / "Concepto.DBF");
     fs::remove(m_old / "Jugador.CDX");
@@ -520,8 +501,8 @@ TEST_F(Import, ReadsOldTablesOfAnotherShape)
     ScriptedMessages messages;
     messages.expect("YN", confirm(" 3.00", m_old.string()), true).expect("IN", kDone);
     EXPECT_EQ(DEF_VERSION(m_platform), ImportOutcome::Imported);
-    EXPECT_EQ(readerRows(m_installation / "Jugador.DBF"), players);
-    EXPECT_EQ(readerRows(m_installation / "Concepto.DBF"), concepts);
+    EXPECT_EQ(testsupport::readerLiveRows(m_installation / "Jugador.DBF"), players);
+    EXPECT_EQ(testsupport::readerLiveRows(m_installation / "Concepto.DBF"), concepts);
 }
 
 // A write that fails anywhere in the import (the backup, the checks, the parameters, the
