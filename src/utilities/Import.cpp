@@ -206,7 +206,14 @@ bool checkOldTables(const std::string &folder)
             return false;
         }
         if (!st) {
-            unreadable(path, st);
+            // The trial copy is this installation's own file: a failure there is no fault of
+            // the old table.
+            if (st.toString().find(scratch) != std::string::npos)
+                core::ERRSIS("No fue posible revisar los datos a importar en la carpeta del "
+                             "sistema:\r\n"
+                             + st.toString());
+            else
+                unreadable(path, st);
             return false;
         }
     }
