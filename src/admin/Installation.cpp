@@ -4,6 +4,9 @@
 #include "club/Backup.h"
 #include "core/Session.h"
 #include "utilities/Backups.h"
+#include "utilities/Import.h"
+
+#include <QCoreApplication>
 
 #include <filesystem>
 
@@ -65,6 +68,32 @@ int restore(const std::string &folder,
     err << "no backup " << name << " in " << folder << " (see: zarvendo-admin backups " << folder
         << ")\n";
     return 1;
+}
+
+int importInstallation(const std::string &folder,
+                       const std::string &oldFolder,
+                       std::ostream &out,
+                       std::ostream &err)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(oldFolder, ec)) {
+        err << "no folder " << oldFolder << "\n";
+        return 2;
+    }
+    if (!useFolder(folder, err))
+        return 2;
+    // The folder as the desktop program names it (its working folder, links resolved): the
+    // first-start marker is kept under that name.
+    core::Session::instance().setInstallationFolder(
+        std::filesystem::canonical(folder, ec).string());
+    LineProgress progress(out);
+    LineMessages messages(out, err, progress);
+    if (utilities::importFrom(oldFolder) != utilities::ImportOutcome::Imported)
+        return 1;
+    // The marker of the desktop program, kept in its configuration folder.
+    QCoreApplication::setApplicationName("Zarvendo");
+    utilities::markVersionStarted();
+    return 0;
 }
 
 } // namespace admin

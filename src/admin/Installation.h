@@ -22,4 +22,16 @@ int restore(const std::string &folder,
             std::ostream &out,
             std::ostream &err);
 
+// `import-installation DIR OLD_DIR`: the data of the version 3 installation in OLD_DIR
+// carried into the installation DIR as its first start does once the user has confirmed
+// it: the same checks and messages, nothing emptied before every check has passed, the
+// tables replaced backed up first, OLD_DIR only read. Once imported, the first start of
+// this version in DIR is marked dealt with (for the user running the tool), so that the
+// desktop program's next start rebuilds without offering the import again. Returns the
+// exit status: 0 imported, 1 refused or failed (nothing changed), 2 no such folder.
+int importInstallation(const std::string &folder,
+                       const std::string &oldFolder,
+                       std::ostream &out,
+                       std::ostream &err);
+
 } // namespace admin

@@ -86,6 +86,12 @@ const char kUsage[]
       "  restore DIR BACKUP  puts the installation back as it was in BACKUP (a name listed\n"
       "                      by backups), after backing it up as it is now; refused while\n"
       "                      another copy of the program has the tables open\n"
+      "  import-installation DIR OLD_DIR\n"
+      "                      carries the data of the previous version's installation in\n"
+      "                      OLD_DIR (players, games, accounts, concepts, stakes, club\n"
+      "                      name and margins) into DIR, replacing DIR's, after backing\n"
+      "                      DIR's tables up; OLD_DIR is only read; the next start of the\n"
+      "                      program rebuilds; exit status 0 only when imported\n"
       "  help                this text\n";
 
 // A whole number given on the command line, or nullopt.
@@ -168,6 +174,11 @@ int main(int argc, char *argv[])
         if (args.size() != 3)
             return usage("restore takes a folder and a backup");
         return admin::restore(args[1], args[2], std::cout, std::cerr);
+    }
+    if (command == "import-installation") {
+        if (args.size() != 3)
+            return usage("import-installation takes a folder and the previous installation's");
+        return admin::importInstallation(args[1], args[2], std::cout, std::cerr);
     }
     if (command == "rebuild") {
         if (args.size() != 2)

@@ -53,6 +53,8 @@ void installModules()
             window->refreshTitle();
     });
     m.HISTVER = routine("HISTVER", [] { utilities::showVersionHistory(); });
+    m.DEF_IMPRESORA = routine("DEF_PVAR", [] { utilities::DEF_IMPRESORA(); });
+    m.DEF_VERSION = routine("DEF_VERSION", [] { return utilities::importPreviousInstallation(); });
     m.JUGADORLIST = routine("JUGADORLIST", [] { meeting::JUGADORLIST(); });
     m.CAPJUEMICU = routine("CAPJUEMICU", [] { meeting::CAPJUEMICU(); });
     m.CONCEPTOLIST = routine("CONCEPTOLIST", [] { meeting::CONCEPTOLIST(); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/Import.h"
+
 #include <functional>
 #include <string>
 
@@ -36,8 +38,9 @@ struct Modules
     std::function<void()> DEF_IMPRESORA;
     // The version history dialog.
     std::function<void()> HISTVER;
-    // The import of a previous installation; false when the program starts without one.
-    std::function<bool()> DEF_VERSION;
+    // The import of a previous installation: whether the program starts without imported
+    // data, or has been ended after importing or after an import that could not go on.
+    std::function<utilities::ImportOutcome()> DEF_VERSION;
 };
 
 Modules &modules();

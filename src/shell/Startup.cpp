@@ -8,11 +8,9 @@
 #include "shell/Modules.h"
 #include "store/TableAccess.h"
 #include "ui/EditField.h"
+#include "utilities/Parameters.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <chrono>
 #include <cstdio>
@@ -45,89 +43,26 @@ core::Date machineDate()
     return core::Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-// Record 4 of Parametr as stored, or nullopt (after reporting the fault) when the table
-// cannot be read.
-std::optional<std::string> readClubRecord(const char *where)
-{
-    auto alias = store::ABREARCHIVO("PARAMETR");
-    if (!alias) {
-        core::reportFault(where, alias.status().toString());
-        return std::nullopt;
-    }
-    store::Table *table = store::area(*alias);
-    std::optional<std::string> name;
-    if (core::Status st = table->goTo(4); !st)
-        core::reportFault(where, st.toString());
-    else
-        name = table->getString(table->fieldIndex("PARA"));
-    store::CIERRA(*alias);
-    return name;
-}
-
 const char kClubNameTitle[] = "Definir tu nombre o el de tu club";
 const char kClubNamePrompt[] = "Da tu nombre o el de tu club de domino";
 
 void defineClubName()
 {
-    auto alias = store::ABREARCHIVO("PARAMETR");
-    if (!alias) {
-        core::reportFault("DEF_PVAR", alias.status().toString());
-        return;
-    }
-    store::Table *table = store::area(*alias);
-    const int field = table->fieldIndex("PARA");
-    if (core::Status st = table->goTo(4); !st) {
-        core::reportFault("DEF_PVAR", st.toString());
-        store::CIERRA(*alias);
-        return;
-    }
-    const std::string current = rightTrimmed(table->getString(field));
-    const std::optional<QString> typed = InputLine::ask(QString::fromUtf8(kClubNameTitle),
-                                                        QString::fromUtf8(kClubNamePrompt),
-                                                        QString::fromStdString(current));
-    // Cancelling stores the name again unchanged.
-    const std::string name = typed ? typed->toStdString() : current;
-    core::Session::instance().EMPRESA[0] = trimmed(name);
-    if (store::LOCKR(1, -1, *alias)) {
-        core::Status st = table->setString(field, name);
-        if (st)
-            st = table->flush();
-        if (!st)
-            core::reportFault("DEF_PVAR", st.toString());
-        store::LOCKR(0, -1, *alias);
-    }
-    store::CIERRA(*alias);
+    utilities::editParameter(4, "DEF_PVAR", [](const std::string &stored) {
+        const std::string current = rightTrimmed(stored);
+        const std::optional<QString> typed = InputLine::ask(QString::fromUtf8(kClubNameTitle),
+                                                            QString::fromUtf8(kClubNamePrompt),
+                                                            QString::fromStdString(current));
+        // Cancelling stores the name again unchanged.
+        const std::string name = typed ? typed->toStdString() : current;
+        core::Session::instance().EMPRESA[0] = trimmed(name);
+        return name;
+    });
     if (auto *window = qobject_cast<MainWindow *>(core::Session::instance().OWNDPRIN))
         window->refreshTitle();
 }
 
-QString markerFile()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath("inicios.ini");
-}
-
-QString markerKey()
-{
-    // One key per installation folder; '/' would make QSettings groups of it.
-    QString folder = QString::fromStdString(core::Session::instance().DIRESTESIST);
-    return "Version/" + QString(folder.toUtf8().toBase64(QByteArray::Base64UrlEncoding));
-}
-
 } // namespace
-
-bool isFirstStartOfVersion()
-{
-    QSettings settings(markerFile(), QSettings::IniFormat);
-    return settings.value(markerKey()).toString().toStdString()
-           != core::Session::instance().VERSION;
-}
-
-void markVersionStarted()
-{
-    QSettings settings(markerFile(), QSettings::IniFormat);
-    settings.setValue(markerKey(), QString::fromStdString(core::Session::instance().VERSION));
-}
 
 void CLTEDAT()
 {
@@ -136,7 +71,7 @@ void CLTEDAT()
     const std::string path = store::findFile(session.DIRESTESIST, "PARAMETR.DBF");
     if (!std::filesystem::exists(path))
         return;
-    if (auto name = readClubRecord("CLTEDAT"))
+    if (auto name = utilities::readParameter(4, "CLTEDAT"))
         session.EMPRESA[0] = trimmed(*name);
 }
 
@@ -158,22 +93,20 @@ void INISISTEMA()
     core::Session &session = core::Session::instance();
     Modules &m = modules();
 
-    if (isFirstStartOfVersion()) {
-        // The marker says that the import of a previous installation has been dealt with
-        // for this version in this folder. The import ends the program whenever it imports
-        // or cannot go on; the marker is then left unwritten and the next start offers the
-        // import again. Whether a finished import should mark the version started is the
-        // import's own decision, made when it lands.
-        if (m.DEF_VERSION) {
-            if (m.DEF_VERSION())
-                return;
-        }
-        // else: SKIPPED until the import of a previous installation exists; the first start
-        // is marked at once, as when the user starts without imported data.
-        markVersionStarted();
+    if (utilities::isFirstStartOfVersion()) {
+        using utilities::ImportOutcome;
+        const ImportOutcome import = m.DEF_VERSION ? m.DEF_VERSION() : ImportOutcome::StartedBlank;
+        // The import has been dealt with when the installation starts without imported data
+        // and when the data has been carried over (the next start rebuilds). An import that
+        // could not go on has ended the program with a message that sends the user to start
+        // it again: that start offers the import again.
+        if (import != ImportOutcome::Stopped)
+            utilities::markVersionStarted();
+        if (import != ImportOutcome::StartedBlank)
+            return;
     }
 
-    const std::optional<std::string> stored = readClubRecord("INISISTEMA");
+    const std::optional<std::string> stored = utilities::readParameter(4, "INISISTEMA");
     if (!stored)
         return;
     std::string club = *stored;

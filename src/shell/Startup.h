@@ -32,13 +32,4 @@ bool runExitActions();
 // Defines a stored setting: "NCLUB" the club name, "IMPRE" the printer and margins.
 void DEF_PVAR(const std::string &mode);
 
-// The first start of this version in the installation folder is told by a setting outside
-// the tables (record 1 of Parametr is reserved): the file "inicios.ini" in the user's
-// configuration folder keeps, per installation folder, the last version started there.
-// INISISTEMA writes it once the import of a previous installation has been dealt with: at
-// once while the program has no import, after an import that lets the program start; an
-// import that ends the program leaves it unwritten.
-bool isFirstStartOfVersion();
-void markVersionStarted();
-
 } // namespace shell

@@ -91,7 +91,17 @@ private slots:
         // ---- the first start: the guidance, the club's name, four players, the stakes ----
         {
             ScriptedMessages messages;
-            messages.expect("IN", guidance::kWelcome)
+            // No previous installation in the home folder: the club starts without one.
+            const QByteArray home = qgetenv("HOME");
+            qputenv("HOME", QByteArray::fromStdString(dir.path().string()));
+            messages
+                .expect("YN",
+                        "MUY IMPORTANTE ANTES DE INICIAR:\r\n\r\nNo detectamos ninguna version "
+                        "anterior de este sistema.\r\nCuentas con alguna?\r\n(Para mayor "
+                        "informacion oprime [F1])",
+                        false,
+                        [home] { qputenv("HOME", home); })
+                .expect("IN", guidance::kWelcome)
                 .expect("IN", guidance::kPlayers)
                 .expect("IN", guidance::kStakes)
                 .expect("IN", kStakesNotice.toStdString())

@@ -138,7 +138,7 @@ struct Installation
             dir.path().string(), core::Date::fromYmd(2010, 12, 31), std::nullopt);
         shell::modules() = {};
         if (versionStarted)
-            shell::markVersionStarted();
+            utilities::markVersionStarted();
     }
     ~Installation() { store::CIERRA(); }
 
@@ -447,34 +447,39 @@ private slots:
     }
 
     // The first-start marker is written once the import of a previous installation has been
-    // dealt with: at once while the program has no import, after an import that lets the
-    // program start; an import that ends the program leaves it unwritten, so the next start
-    // offers the import again.
+    // dealt with: when the installation starts without imported data (or the program has no
+    // import) and when the data has been carried over, although that import ends the program;
+    // an import that could not go on leaves it unwritten, so the next start offers it again.
     void theFirstStartMarkerFollowsTheImport_data()
     {
-        QTest::addColumn<int>("import");  // 0: none yet, 1: starts blank, 2: ends the program
+        QTest::addColumn<int>("import");  // -1: none, else the ImportOutcome
         QTest::addColumn<int>("offered"); // over two starts
         QTest::addColumn<bool>("marked");
-        QTest::newRow("no import yet") << 0 << 0 << true;
-        QTest::newRow("started without imported data") << 1 << 1 << true;
-        QTest::newRow("the import ended the program") << 2 << 2 << false;
+        using utilities::ImportOutcome;
+        QTest::newRow("no import") << -1 << 0 << true;
+        QTest::newRow("started without imported data")
+            << int(ImportOutcome::StartedBlank) << 1 << true;
+        QTest::newRow("imported, the program ended") << int(ImportOutcome::Imported) << 1 << true;
+        QTest::newRow("stopped, the program ended") << int(ImportOutcome::Stopped) << 2 << false;
     }
     void theFirstStartMarkerFollowsTheImport()
     {
         QFETCH(int, import);
         QFETCH(int, offered);
         QFETCH(bool, marked);
+        using utilities::ImportOutcome;
         Installation installation(false);
         installation.setClubName("Los Primos");
         installation.addPlayers({"ABCD", "EFGH", "IJKL"});
-        QVERIFY(shell::isFirstStartOfVersion());
+        QVERIFY(utilities::isFirstStartOfVersion());
         int imports = 0;
-        if (import != 0) {
+        if (import >= 0) {
             shell::modules().DEF_VERSION = [&imports, import] {
                 ++imports;
-                if (import == 2)
+                const auto outcome = ImportOutcome(import);
+                if (outcome != ImportOutcome::StartedBlank)
                     core::Session::instance().closeMainWindow();
-                return import == 2;
+                return outcome;
             };
         }
         ScriptedMessages none;
@@ -482,10 +487,12 @@ private slots:
             shell::MainWindow window;
             window.show();
             QTest::qWait(50);
-            QCOMPARE(window.isVisible(), import != 2);
+            // Once marked, the second start is an ordinary one.
+            const bool ended = imports == start + 1 && import > int(ImportOutcome::StartedBlank);
+            QCOMPARE(window.isVisible(), !ended);
         }
         QCOMPARE(imports, offered);
-        QCOMPARE(shell::isFirstStartOfVersion(), !marked);
+        QCOMPARE(utilities::isFirstStartOfVersion(), !marked);
         shell::modules() = {};
     }
 

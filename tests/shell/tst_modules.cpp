@@ -2,8 +2,11 @@
 // them: the calculator and the calendar by their hot keys (also from inside another module's
 // window), their menu entries and their toolbar buttons.
 
+#include "club/Backup.h"
 #include "core/Session.h"
+#include "reports/PrinterChoice.h"
 #include "shell/MainWindow.h"
+#include "shell/MessageBoxes.h"
 #include "shell/Modules.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
@@ -11,12 +14,24 @@
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
+#include "ui/Dialog.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QPointer>
+#include <QPrinterInfo>
+#include <QStandardPaths>
 
 namespace {
+
+// The menu entry or toolbar button of `window` with this text, or nullptr.
+QAction *entry(const QWidget &window, const QString &text)
+{
+    for (QAction *a : window.findChildren<QAction *>())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
 
 // Notes the caption of the next modal dialog and closes it with Escape, as a person would.
 void closeNextDialog(QStringList &captions)
@@ -39,6 +54,7 @@ class TestModules : public QObject
     testsupport::TempDir *m_dir = nullptr;
 
 private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
         m_dir = new testsupport::TempDir;
@@ -170,16 +186,10 @@ private slots:
         window.setStartupOnShow(false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto entry = [&](const QString &text) -> QAction * {
-            for (QAction *a : window.findChildren<QAction *>())
-                if (a->text() == text)
-                    return a;
-            return nullptr;
-        };
         QAction *summaryButton = window.findChild<QAction *>("tb_RESXJUG");
-        QAction *summaryEntry = entry("&Resumen X jugador");
-        QAction *games = entry("De &Juegos");
-        QAction *faceToFace = entry("&Frente a frente");
+        QAction *summaryEntry = entry(window, "&Resumen X jugador");
+        QAction *games = entry(window, "De &Juegos");
+        QAction *faceToFace = entry(window, "&Frente a frente");
         for (QAction *a : {summaryButton, summaryEntry, games, faceToFace})
             QVERIFY(a && a->isEnabled());
 
@@ -209,6 +219,95 @@ private slots:
                               "Vista previa: RESUMEN DEL DESEMPEÑO POR JUGADOR Y PAREJA",
                               "Reporte de juegos",
                               "Frente a frente"}));
+    }
+
+    // The printer definition from its toolbar button, as a person goes through it: the
+    // printer set-up accepted, then the two margins typed into the real question boxes.
+    void printerAndMarginsByTheirButton()
+    {
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        shell::MessageBoxes boxes;
+        core::setMessages(&boxes);
+        auto *button = window.findChild<QAction *>("tb_DEF_IMP");
+        QVERIFY(button && button->isEnabled());
+        reports::rememberPrinter({});
+
+        testsupport::ModalScript script;
+        QStringList captions;
+        script
+            .then([&](QWidget *w) {
+                captions << w->windowTitle();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            })
+            .then([&](QWidget *w) {
+                captions << w->windowTitle();
+                testsupport::fill("1.5");
+                QCOMPARE(QApplication::focusWidget(), static_cast<ui::Dialog *>(w)->control(151));
+                testsupport::press(Qt::Key_Return);
+            })
+            .then([&](QWidget *w) {
+                captions << w->windowTitle();
+                testsupport::fill("12.3");
+                QCOMPARE(QApplication::focusWidget(), static_cast<ui::Dialog *>(w)->control(151));
+                testsupport::press(Qt::Key_Return);
+            });
+        button->trigger();
+        core::setMessages(nullptr);
+        QVERIFY(script.done());
+        QCOMPARE(captions,
+                 QStringList({"Definir impresora",
+                              "Definir margen SUPERIOR al imprimir",
+                              "Definir margen IZQUIERDO al imprimir"}));
+        auto alias = store::ABREARCHIVO("PARAMETR");
+        QVERIFY(alias);
+        store::Table *t = store::area(*alias);
+        QVERIFY(t->goTo(5));
+        QCOMPARE(QString::fromStdString(t->getString(t->fieldIndex("PARA"))).left(6),
+                 QString(" 15123"));
+        store::CIERRA(*alias);
+        // Remembered for the next runs: the printer accepted, or PDF files where the machine
+        // has no printer.
+        const reports::PrinterChoice chosen = reports::chosenPrinter();
+        const QPrinterInfo usual = QPrinterInfo::defaultPrinter();
+        QCOMPARE(chosen.pdfFile, usual.isNull());
+        QCOMPARE(chosen.printer, usual.isNull() ? QString() : usual.printerName());
+    }
+
+    // Reordenar from the menu backs the installation up before rebuilding it; the backups
+    // and the version history open from their menu entries.
+    void reordenarBacksUpFirstAndTheListsOpen()
+    {
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAction *rebuild = entry(window, "&Reordenar");
+        QAction *backups = entry(window, "Res&paldos");
+        QAction *history = entry(window, "&Novedades e Historial");
+        for (QAction *a : {rebuild, backups, history})
+            QVERIFY(a && a->isEnabled());
+        {
+            testsupport::ScriptedMessages messages;
+            messages.expect("IN", "Procedimiento de reordenacion\r\nTERMINADO");
+            rebuild->trigger();
+            QVERIFY(messages.done());
+        }
+        const auto taken = club::backups();
+        QCOMPARE(taken.size(), std::size_t(1));
+        QCOMPARE(taken[0].reason, std::string("Reordenar"));
+        QVERIFY(taken[0].whole);
+
+        QStringList captions;
+        for (QAction *way : {backups, history}) {
+            closeNextDialog(captions);
+            way->trigger();
+        }
+        QCOMPARE(captions,
+                 QStringList({"Respaldos de la informacion",
+                              "Historia de la versiones del Zarvendo y novedades"}));
     }
 };
 

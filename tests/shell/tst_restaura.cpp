@@ -79,7 +79,7 @@ struct Installation
             dir.path().string(), core::Date::fromYmd(2010, 12, 31), std::nullopt);
         core::Session::instance().FINORM = true;
         shell::modules() = {};
-        shell::markVersionStarted();
+        utilities::markVersionStarted();
     }
     ~Installation()
     {

@@ -421,6 +421,14 @@ TEST_F(TableWhole, AppendFromRefusesAValueThatDoesNotFitAndAppendsNothing)
          {"AMOUNT", 'N', 12, 2},
          [](Table &t) { return t.setNumber(1, 123456.5); },
          "AMOUNT"},
+        {"decimals that would be lost",
+         {"AMOUNT", 'N', 8, 3},
+         [](Table &t) { return t.setNumber(1, 12.345); },
+         "AMOUNT"},
+        {"memo text too long for a text field",
+         {"CODE", 'M', 10, 0},
+         [](Table &t) { return t.setMemo(1, "ABCD"); },
+         "CODE"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,6 +460,29 @@ TEST_F(TableWhole, AppendFromRefusesAValueThatDoesNotFitAndAppendsNothing)
         ASSERT_TRUE((*target)->close());
         EXPECT_EQ(slurp(dir / "Dst.FPT"), fptBefore);
     }
+}
+
+// A field kept as a memo in the source takes its text in a text field, blank when empty.
+TEST_F(TableWhole, AppendFromTakesAMemoIntoATextField)
+{
+    ASSERT_TRUE(Table::create(FileSystem::native(), path(), kFields));
+    ASSERT_TRUE(Table::create(FileSystem::native(), path("Src.DBF"), {{"NAME", 'M', 10, 0}}));
+    auto dst = open();
+    {
+        auto src = open("Src.DBF");
+        ASSERT_TRUE(dst && src);
+        for (const char *name : {"Peña", "", "Diez letra"}) {
+            ASSERT_TRUE(src->appendBlank());
+            ASSERT_TRUE(src->setMemo(0, name));
+        }
+        ASSERT_TRUE(dst->appendFrom(*src));
+    }
+    std::vector<std::string> names;
+    for (std::uint32_t r = 1; r <= 3; ++r) {
+        ASSERT_TRUE(dst->goTo(r));
+        names.push_back(dst->getString(kName));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Peña      ", "          ", "Diez letra"}));
 }
 
 TEST_F(TableWhole, DeleteTagAndReindexKeepTheOtherTagsInTheirOrder)

@@ -109,29 +109,33 @@ const ScriptedMessages::Expected *ScriptedMessages::take(const std::string &kind
 
 bool ScriptedMessages::qormsg(const std::string &kind,
                               const std::string &text,
-                              const std::string &,
-                              const std::string &)
+                              const std::string &caption,
+                              const std::string &help)
 {
+    m_log.push_back({kind, text, caption, help, {}});
     const Expected *e = take(kind, text);
     return e && e->answer;
 }
 
-void ScriptedMessages::error(const std::string &text, const std::string &)
+void ScriptedMessages::error(const std::string &text, const std::string &help)
 {
+    m_log.push_back({"ERROR", text, "ERROR", help, {}});
     take("ERROR", text);
 }
 
-void ScriptedMessages::errsis(const std::string &text, const std::string &)
+void ScriptedMessages::errsis(const std::string &text, const std::string &help)
 {
+    m_log.push_back({"ERRSIS", text, {}, help, {}});
     take("ERRSIS", text);
 }
 
 core::PromptValue ScriptedMessages::pregunta(const std::string &question,
                                              const core::PromptValue &value,
                                              const std::string &,
-                                             const std::string &,
-                                             const std::string &)
+                                             const std::string &caption,
+                                             const std::string &help)
 {
+    m_log.push_back({"PREGUNTA", question, caption, help, value});
     const Expected *e = take("PREGUNTA", question);
     return e ? e->value : value;
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -37,6 +38,14 @@ public:
     bool done() const { return m_expected.empty(); }
     int shown() const { return m_shown; }
 
+    // Everything shown, in order, as it was shown (the value a question offered included).
+    struct Shown
+    {
+        std::string kind, text, caption, help;
+        core::PromptValue offered;
+    };
+    const std::vector<Shown> &log() const { return m_log; }
+
     bool qormsg(const std::string &kind,
                 const std::string &text,
                 const std::string &caption,
@@ -63,6 +72,7 @@ private:
     const Expected *take(const std::string &kind, const std::string &text);
 
     std::deque<Expected> m_expected;
+    std::vector<Shown> m_log;
     Expected m_last;
     int m_shown = 0;
 };

@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 #include "core/Session.h"
+#include "reports/PrinterChoice.h"
 #include "reports/dialogs/ReportDialogs.h"
 
 #include <QAction>
@@ -51,6 +52,19 @@ QWidget *mainWindow()
     return core::Session::instance().OWNDPRIN;
 }
 
+// The printer chosen with "Definir impresora" while the machine still has it, otherwise the
+// default printer (null when the machine has none).
+QPrinterInfo printerToUse()
+{
+    const QString chosen = chosenPrinter().printer;
+    if (!chosen.isEmpty()) {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(chosen);
+        if (!info.isNull())
+            return info;
+    }
+    return QPrinterInfo::defaultPrinter();
+}
+
 } // namespace
 
 bool saveAsPdf(const Report &report, QWidget *parent)
@@ -78,6 +92,8 @@ bool saveAsPdf(const Report &report, QWidget *parent)
 void preview(const Report &report, const std::vector<PreviewAction> &actions)
 {
     QPrinter printer(QPrinter::HighResolution);
+    if (const QPrinterInfo info = printerToUse(); !info.isNull())
+        printer.setPrinterName(info.printerName());
     setUp(printer, report);
     QPrintPreviewDialog dialog(&printer, mainWindow());
     dialog.setObjectName("preview");
@@ -112,8 +128,8 @@ void preview(const Report &report, const std::vector<PreviewAction> &actions)
 
 bool printDirect(const Report &report)
 {
-    const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
-    if (printerInfo.isNull())
+    const QPrinterInfo printerInfo = printerToUse();
+    if (printerInfo.isNull() || chosenPrinter().pdfFile)
         return saveAsPdf(report, mainWindow());
     QPrinter printer(printerInfo, QPrinter::HighResolution);
     setUp(printer, report);

@@ -29,14 +29,16 @@ struct PreviewAction
 };
 
 // Shows the report's pages in the print preview over the main window. The preview's print
-// button prints them through the printer dialog; its "Guardar como PDF" button writes them to
-// a file the user names; `actions` add buttons of the report's own. Returns when the preview
-// is closed.
+// button prints them through the printer dialog, on the printer chosen with "Definir
+// impresora" (PrinterChoice.h) while the machine has it, else the default one; its "Guardar como
+// PDF" button writes them to a file the user names; `actions` add buttons of the report's own.
+// Returns when the preview is closed.
 void preview(const Report &report, const std::vector<PreviewAction> &actions = {});
 
-// Prints the report at once: on the default printer when the machine has one, otherwise as a
-// PDF file the user names. False when nothing was printed (no file named, or it failed, which
-// has been reported).
+// Prints the report at once: on the printer chosen with "Definir impresora" while the machine
+// has it, else on the default printer; as a PDF file the user names when the user chose PDF
+// files or the machine has no printer. False when nothing was printed (no file named, or it failed,
+// which has been reported).
 bool printDirect(const Report &report);
 
 // Asks for a PDF file and writes the report there; false when none was named or writing

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -133,6 +134,8 @@ Table::open(FileSystem &fs, const std::string &path, const OpenOptions &options)
 {
     if (options.exclusive && options.readOnly)
         return Status::invalidArgument("a table cannot be opened exclusive and read-only");
+    if (options.withoutIndex && !options.readOnly)
+        return Status::invalidArgument("a table is opened without its index only to be read");
     if (!fs.exists(path))
         return Status::notFound("table " + path + " does not exist");
     for (int attempt = 0;; ++attempt) {
@@ -176,7 +179,7 @@ Status Table::openFiles()
     m_record = blankRecord(m_header);
     m_original = m_record;
 
-    if (m_cdxFlagAtOpen) {
+    if (m_cdxFlagAtOpen && !m_options.withoutIndex) {
         const std::string cdx = findCompanion(m_fs, m_path, ".CDX");
         if (cdx.empty()) {
             if (!m_options.ignoreMissingIndex)
@@ -1856,8 +1859,10 @@ Status Table::reindex(const Progress &progress)
     if (!file)
         return file.status();
     auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
-    if (!index)
+    if (!index) {
+        m_fs.remove(building);
         return index.status();
+    }
     std::unique_ptr<CdxIndex> old = std::move(m_index);
     m_index = std::move(*index);
     Status st = [&]() -> Status {
@@ -2263,17 +2268,30 @@ Status Table::appendFrom(Table &source)
         if (j >= 0)
             pairs.push_back({int(i), j});
     }
+    // A number in a numeric field of this table; nullopt when it does not fit the width or
+    // would lose decimals (a value is never stored as another one).
+    auto number = [](double value, const FieldDef &to) -> std::optional<std::string> {
+        auto bytes = encodeNumeric(value, to.length, to.decimals);
+        if (!bytes)
+            return std::nullopt;
+        const double stored = decodeNumeric(*bytes).value;
+        if (std::fabs(stored - value) > 1e-9 * std::max(1.0, std::fabs(value)))
+            return std::nullopt;
+        return bytes;
+    };
     // Converts one source value into this table's field bytes; nullopt when it does not fit.
     auto convert = [&](Table &src, const Pair &p) -> Result<std::optional<std::string>> {
         const FieldDef &to = fields()[p.to];
         const FieldDef &from = src.fields()[p.from];
-        auto text = [&]() -> std::string {
+        // The source value as text: numbers with their decimals, dates as yyyymmdd, memos
+        // with their text.
+        auto text = [&]() -> Result<std::string> {
             switch (from.type) {
             case 'N':
             case 'F': {
                 const NumericValue v = src.getNumeric(p.from);
                 if (v.kind != NumericValue::Kind::Value)
-                    return {};
+                    return std::string();
                 auto s = encodeNumeric(v.value, from.length, from.decimals);
                 std::string t = s.value_or("");
                 t.erase(0,
@@ -2287,17 +2305,26 @@ Status Table::appendFrom(Table &source)
             }
             case 'L': {
                 auto l = src.getLogical(p.from);
-                return l ? (*l ? "T" : "F") : "";
+                return std::string(l ? (*l ? "T" : "F") : "");
             }
+            case 'M':
+                return src.getMemo(p.from);
             default:
                 return src.getTrimmed(p.from);
             }
         };
         switch (to.type) {
         case 'C': {
-            const std::string t = from.type == 'C' ? src.getString(p.from) : text();
-            std::string cp = utf8ToCp1252(t);
-            std::string trimmed = cp;
+            std::string t;
+            if (from.type == 'C') {
+                t = src.getString(p.from);
+            } else {
+                auto r = text();
+                if (!r)
+                    return r.status();
+                t = std::move(*r);
+            }
+            std::string trimmed = utf8ToCp1252(t);
             while (!trimmed.empty() && trimmed.back() == ' ')
                 trimmed.pop_back();
             if (trimmed.size() > to.length)
@@ -2312,23 +2339,27 @@ Status Table::appendFrom(Table &source)
                     return std::optional<std::string>(encodeBlankNumeric(to.length));
                 if (v.kind == NumericValue::Kind::Unknown)
                     return std::optional<std::string>();
-                return encodeNumeric(v.value, to.length, to.decimals);
+                return number(v.value, to);
             }
-            const std::string t = text();
-            if (t.find_first_not_of(' ') == std::string::npos)
+            auto t = text();
+            if (!t)
+                return t.status();
+            if (t->find_first_not_of(' ') == std::string::npos)
                 return std::optional<std::string>(encodeBlankNumeric(to.length));
-            const NumericValue v = decodeNumeric(t);
+            const NumericValue v = decodeNumeric(*t);
             if (v.kind != NumericValue::Kind::Value)
                 return std::optional<std::string>();
-            return encodeNumeric(v.value, to.length, to.decimals);
+            return number(v.value, to);
         }
         case 'D': {
             if (from.type == 'D')
                 return std::optional<std::string>(encodeDate(src.getDate(p.from).value_or(Date())));
-            const std::string t = text();
-            if (t.empty())
+            auto t = text();
+            if (!t)
+                return t.status();
+            if (t->empty())
                 return std::optional<std::string>(encodeDate(Date()));
-            auto d = Date::fromDtos(t);
+            auto d = Date::fromDtos(*t);
             if (!d)
                 return std::optional<std::string>();
             return std::optional<std::string>(encodeDate(*d));
@@ -2336,22 +2367,22 @@ Status Table::appendFrom(Table &source)
         case 'L': {
             if (from.type == 'L')
                 return std::optional<std::string>(encodeLogical(src.getLogical(p.from)));
-            const std::string t = text();
-            if (t.empty())
+            auto t = text();
+            if (!t)
+                return t.status();
+            if (t->empty())
                 return std::optional<std::string>(encodeLogical(std::nullopt));
-            auto l = decodeLogical(t.substr(0, 1));
-            if (!l || t.size() != 1)
+            auto l = decodeLogical(t->substr(0, 1));
+            if (!l || t->size() != 1)
                 return std::optional<std::string>();
             return std::optional<std::string>(encodeLogical(l));
         }
-        case 'M':
-            if (from.type == 'M') {
-                auto memo = src.getMemo(p.from);
-                if (!memo)
-                    return memo.status();
-                return std::optional<std::string>(*memo);
-            }
-            return std::optional<std::string>(text());
+        case 'M': {
+            auto t = text();
+            if (!t)
+                return t.status();
+            return std::optional<std::string>(std::move(*t));
+        }
         default:
             return std::optional<std::string>();
         }

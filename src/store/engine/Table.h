@@ -35,6 +35,10 @@ struct TableOpenOptions
     bool readOnly = false;
     // Open even when the header says there is a structural index and it is missing.
     bool ignoreMissingIndex = false;
+    // Open without the structural index even when there is one: record order only. For
+    // reading tables another program kept, whose index may be damaged or built on
+    // expressions of its own. REQUIRES readOnly.
+    bool withoutIndex = false;
 };
 
 struct TableSeekOptions

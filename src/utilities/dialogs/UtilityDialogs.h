@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/Import.h"
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,15 @@ void UTILERIAMA(const std::vector<std::vector<std::string>> &rows,
 // `UTILERIADEBU`: the console window, on the page last left (page 1 the first time);
 // `caller` and `line` name where it was called from.
 void UTILERIADEBU(const std::string &caller, int line);
+
+// DEF_PVAR("IMPRE"): the printer set-up dialog (the printer chosen is remembered for the
+// next runs, reports::rememberPrinter) and then the two margin questions of defineMargins().
+void DEF_IMPRESORA();
+
+// DEF_VERSION with the desktop's folder picker (starting at the user's home folder), the
+// previous installation looked for in the home folder and at the root of the file system,
+// and the end of the program through the main window.
+ImportOutcome importPreviousInstallation();
 
 // The version history window `LISTADO`: the rows of HISTVER() in their kinds' colours.
 void showVersionHistory();

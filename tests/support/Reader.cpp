@@ -1,0 +1,25 @@
+#include "support/Reader.h"
+
+#include "support/Process.h"
+
+#include <sstream>
+
+namespace testsupport {
+
+std::vector<std::string> readerLiveRows(const std::filesystem::path &table)
+{
+    const auto r
+        = runProcess({"/usr/bin/python3", ZARVENDO_READER_SCRIPT, "dbfread", table.string()});
+    if (r.exitCode != 0)
+        return {"reader failed: " + r.err};
+    std::vector<std::string> rows;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t mark = line.find(' ') + 1;
+        if (line.compare(mark, 1, "-") == 0)
+            rows.push_back(line.substr(mark + 2));
+    }
+    return rows;
+}
+
+} // namespace testsupport
