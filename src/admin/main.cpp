@@ -7,6 +7,7 @@
 #include "admin/Sheets.h"
 #include "admin/Tournament.h"
 #include "resources/Pictures.h"
+#include "resources/Sounds.h"
 #include "store/Schema.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ int main(int argc, char *argv[])
         if (args.size() != 2)
             return usage("init takes one folder");
         const core::Status st
-            = store::createBlankInstallation(args[1], resources::installationPictures());
+            = store::createBlankInstallation(args[1], resources::installationFiles());
         if (!st) {
             std::cerr << "zarvendo-admin: " << st.toString() << "\n";
             return 1;

@@ -63,6 +63,9 @@ void installModules()
     m.CTASCLUB = routine("CTASCLUB", [] { reports::CTASCLUB(); });
     m.ESTADIMPHJS = routine("ESTADIMPHJS", [] { reports::ESTADIMPHJS(false); });
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
+    // The control window's top row.
+    tournament::ControlCalls &calls = tournament::controlCalls();
+    calls.TLS_CRO = routine("TLS_CRO", [] { tournament::TLS_CRO(); });
     m.CALCULADORA = routine("CALCULADORA", [](const std::string &) { utilities::CALCULADORA(); });
     m.CALENDARIO = routine("CALENDARIO", [](const std::string &) { utilities::CALENDARIO(); });
     // The console registers itself: it names the routine it was called from.
