@@ -163,7 +163,7 @@ private slots:
         for (const QString &topic : topics) {
             QVERIFY2(ui::hasHelpTopic(topic), qPrintable(topic));
             const QString page = ui::helpPage(topic);
-            QVERIFY2(page.contains("<h1>") && page.size() > 600, qPrintable(topic));
+            QVERIFY2(page.count("<h1>") == 1 && page.size() > 600, qPrintable(topic));
         }
         // Every link between pages leads to a page.
         for (const QString &topic : ui::helpTopics()) {
