@@ -99,20 +99,6 @@ std::string pdfTitle(const std::string &file)
     return r.out.substr(from, r.out.find('\n', from) - from);
 }
 
-// Counts the rebuild's windows that were shown.
-class RebuildWindows : public QObject
-{
-public:
-    RebuildWindows() { qApp->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && dynamic_cast<shell::RestauraDialog *>(watched))
-            ++shown;
-        return false;
-    }
-    int shown = 0;
-};
-
 } // namespace
 
 class TestControlTopRow : public QObject
@@ -129,15 +115,7 @@ private slots:
         QVERIFY(startClub(m_dir->path(), kToday));
         for (const char *initials : {"ANA", "BETO", "CARL", "DORA"})
             QVERIFY(addPlayer(initials, std::string("Jugador ") + initials, 500));
-        auto def = tournament::Definition::open(kToday);
-        QVERIFY(def);
-        (*def)->startRegistration(4);
-        for (int row = 0; row < 4; ++row) {
-            double performance = 0;
-            QVERIFY((*def)->TORL_CPV(row, row, performance));
-            (*def)->choose(row, row, performance);
-        }
-        QVERIFY((*def)->TORL_GJ(1, 5));
+        QVERIFY(generateTournament(kToday, 4));
         shell::installModules();
         m_window = new shell::MainWindow;
         m_window->setStartupOnShow(false);
@@ -284,7 +262,7 @@ private slots:
         const auto before = folderSnapshot(m_dir->path());
         ScriptedMessages messages;
         messages.expect("NY", kFirstQuestion, false);
-        RebuildWindows rebuildWindows;
+        ShownCounter<shell::RestauraDialog> rebuildWindows;
         const auto other = [&] {
             const auto r = runProcess(
                 {ZARVENDO_ADMIN, "tournament-result", m_dir->path().string(), "1", "120", "50"});
