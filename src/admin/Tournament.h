@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Date.h"
+#include "tournament/Control.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,5 +65,15 @@ int standings(const std::string &folder, std::ostream &out, std::ostream &err);
 // `look`; nullptr after a message (through the messages interface, or on `err`) when no
 // tournament is open or it cannot be read.
 std::unique_ptr<tournament::Control> openTournament(bool look, std::ostream &err);
+// Closes the open tournament in `mode` as its control window does once its questions are
+// answered (a backup first, the tables written alone, "Torneo.INI" deleted, the full
+// rebuild), and prints the backup taken before. Refuses a mode the window would not offer:
+// complete with games not played, meeting or erase with every game played. Exit status: 0
+// closed, 1 refused or failed (nothing changed, or the backup put back), 2 the folder does
+// not exist.
+int closeTournament(const std::string &folder,
+                    tournament::ClosingMode mode,
+                    std::ostream &out,
+                    std::ostream &err);
 
 } // namespace admin

@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/RestauraDialog.h"
 #include "shell/Startup.h"
+#include "tournament/Closing.h"
 #include "tournament/dialogs/TournamentDialogs.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
@@ -67,10 +68,17 @@ void installModules()
         = routine("ESTADIMPHJS", [](bool tournamentMode) { reports::ESTADIMPHJS(tournamentMode); });
     m.ESTADIMPHJS = [sheets] { sheets(false); };
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
-    // The tournament control window's printing buttons.
-    tournament::ControlCalls &control = tournament::controlCalls();
-    control.ESTADIMPHJS = [sheets] { sheets(true); };
-    control.TLS_IRT = [](tournament::Control &open) {
+    // The control window's top row.
+    tournament::ControlCalls &calls = tournament::controlCalls();
+    calls.TLS_CT = [](tournament::Control &control) {
+        const core::Routine running("TLS_CT", {});
+        // The closing ends with the rebuild, shown in its own window.
+        RestauraDialog rebuild;
+        return tournament::TLS_CT(control, rebuild);
+    };
+    calls.TLS_CRO = routine("TLS_CRO", [] { tournament::TLS_CRO(); });
+    calls.ESTADIMPHJS = [sheets] { sheets(true); };
+    calls.TLS_IRT = [](tournament::Control &open) {
         const core::Routine running("TLS_IRT");
         reports::TLS_IRT(open);
     };

@@ -64,6 +64,11 @@ struct TournamentAccount
     int totalExpense() const { return gamesLost + fee + auctionPurchases + otherExpense; }
 };
 
+// How a tournament is closed (`TLS_CT`): every game played (complete), its unplayed games
+// dropped and the rest kept as an ordinary meeting of its date (meeting), or all of it
+// removed (erase).
+enum class ClosingMode { Complete, Meeting, Erase };
+
 // The control of an open long tournament (`TORNEOLS`) apart from its window: the tables it
 // works on, the games (`JUETOR`), the standings and accounts (`DATPAR`), the stakes, fee and
 // prizes, the club rows of the date (`CUETOR`) and the game being captured. Every change is
@@ -88,13 +93,22 @@ struct TournamentAccount
 class Control
 {
 public:
+    // How the tables are opened: shared, as the window works, or alone (every table but
+    // `Jugador` held exclusively, waiting while other copies have them), as the closing does.
+    enum class Access { Shared, Exclusive };
+
     // Opens `Jugador`, `Juegos`, `IngEgrSe`, `CtasClub`, `TorParti` and `TorneosR`, reads the
     // concepts, the tournament `number` (its `TorneosR` row, its games, "Torneo.INI", its
     // participants) and computes it without writing the games (TLS_RCT(false)), or, when
     // `look`, without writing anything (to show it). NotFound when there is no such
     // tournament; Corruption naming "Torneo.INI" when it does not fit the tournament's games.
-    static core::Result<std::unique_ptr<Control>> open(const std::string &number,
-                                                       bool look = false);
+    static core::Result<std::unique_ptr<Control>>
+    open(const std::string &number, bool look = false, Access access = Access::Shared);
+    // Closes the tables, so that the closing can take them alone; nothing else may be
+    // called until reopen().
+    void release();
+    // Opens the tables again, shared, and reads the tournament as open() does.
+    core::Status reopen();
     // Closes the tables it opened.
     ~Control();
     Control(const Control &) = delete;
@@ -158,10 +172,27 @@ public:
     // deleted when both are 0), then recomputes with writing.
     core::Status storeOtherAmounts(int row, int income, int expense);
 
+    // ---- the closing (`TLS_CT`) ----------------------------------------------------------
+    // The games not played yet.
+    int unplayedGames() const;
+    // Why the closing in `mode` cannot be written (a value that its field cannot hold), or
+    // empty when it can.
+    std::string closingProblem(ClosingMode mode) const;
+    // Writes the closing in `mode` into the tables: the places and tantos differences of
+    // the participants (complete) or their rows, the tournament's row, its club rows and
+    // its games removed as the mode says, every participant's money of the date in his
+    // `IngEgrSe` row (made, rewritten, or deleted when he has none), the rows of the date
+    // removed in mode erase; each row under its lock; then every table it changed is
+    // packed. Leaves "Torneo.INI" and the rebuild to the caller.
+    // REQUIRES: opened with Access::Exclusive, computed as read (open() with `look`), and
+    // closingProblem(mode) empty.
+    core::Status writeClosing(ClosingMode mode);
+
     // ---- other copies -------------------------------------------------------------------
     // Reads the tournament again and computes it without writing anything; true when what
     // the window shows changed (another copy wrote). Does nothing while a game is selected
-    // or a change is being made. Takes no lock: it never waits for another copy.
+    // or a change is being made, nor while the tables are let go. Takes no lock: it never
+    // waits for another copy.
     core::Result<bool> refresh();
 
 private:
@@ -170,6 +201,7 @@ private:
     std::unique_ptr<Tables> m_tables;
     enum class Mode { Entry, Write, Look };
 
+    core::Status attach(bool look, Access access);
     core::Status readParticipants();
     core::Status load();
     core::Result<bool> recompute(Mode mode);

@@ -11,6 +11,7 @@
 #include "tournament/Definition.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -87,16 +88,16 @@ inline bool addTournament(int number,
     return ok;
 }
 
-// Tournament No. 1 on `date` of the first `participants` players of the catalog, registered in
-// its order with their performances, generated on one round with the seats drawn from `seed`;
-// false when a step fails.
-inline bool generateTournament(const core::Date &date, int participants, int seed)
+// Defines and generates, as its windows do, a tournament on `date` of the first `count`
+// players of the catalog in catalog order, one round, the seats drawn from `seed`; false
+// when a step fails.
+inline bool generateTournament(const core::Date &date, int count, std::uint64_t seed = 5)
 {
     auto def = tournament::Definition::open(date);
     if (!def)
         return false;
-    (*def)->startRegistration(participants);
-    for (int row = 0; row < participants; ++row) {
+    (*def)->startRegistration(count);
+    for (int row = 0; row < count; ++row) {
         double performance = 0;
         if (!(*def)->TORL_CPV(row, row, performance))
             return false;

@@ -90,7 +90,7 @@ private slots:
         QVERIFY(meeting::appendConcept(*concepts, "REF", "Refrescos"));
         store::CIERRA(*concepts);
         // The tournament of the four, seats drawn from a fixed seed.
-        QVERIFY(generateTournament(kToday, 4, 5));
+        QVERIFY(generateTournament(kToday, 4));
     }
     void cleanup()
     {

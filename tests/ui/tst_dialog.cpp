@@ -158,11 +158,12 @@ private slots:
                                  "Torn_Lar_Ca_CP", "Torn_Lar_Ca_Cro", "Repo_RXJ",
                                  "Repo_GDR",       "Repo_IHC",        "Repo_JXJ",
                                  "Util_Cac",       "Util_CaE",        "Defi_Imp",
-                                 "Acer_NoH",       "Expl_Des",        "Repo_FAF"};
+                                 "Acer_NoH",       "Expl_Des",        "Repo_FAF",
+                                 "Util_Res"};
         for (const QString &topic : topics) {
             QVERIFY2(ui::hasHelpTopic(topic), qPrintable(topic));
             const QString page = ui::helpPage(topic);
-            QVERIFY2(page.contains("<h1>") && page.size() > 600, qPrintable(topic));
+            QVERIFY2(page.count("<h1>") == 1 && page.size() > 600, qPrintable(topic));
         }
         // Every link between pages leads to a page.
         for (const QString &topic : ui::helpTopics()) {
