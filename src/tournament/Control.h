@@ -95,6 +95,12 @@ public:
     // tournament; Corruption naming "Torneo.INI" when it does not fit the tournament's games.
     static core::Result<std::unique_ptr<Control>> open(const std::string &number,
                                                        bool look = false);
+    // Opens the tournament for a copy that only shows it (its display): the tables read-only
+    // and shared (store::openToRead: Busy at once while another copy has one alone), no
+    // session name taken, no writers' lock waited for, the tournament read and computed as
+    // refresh() does and nothing ever written. Only what the window shows may be asked of
+    // it; close it (destroy it) when read, so that it holds no table open meanwhile.
+    static core::Result<std::unique_ptr<Control>> watch(const std::string &number);
     // Closes the tables it opened.
     ~Control();
     Control(const Control &) = delete;
@@ -158,6 +164,12 @@ public:
     // deleted when both are 0), then recomputes with writing.
     core::Status storeOtherAmounts(int row, int income, int expense);
 
+    // ---- the game timer -----------------------------------------------------------------
+    // Shares the countdown that this copy's timer started (or stopped: `timer` not running)
+    // with the copies that show the tournament: written into "Torneo.INI" under the writers'
+    // lock, the rest of the file as it is. The capture under way is left alone.
+    core::Status shareTimer(const SharedTimer &timer);
+
     // ---- other copies -------------------------------------------------------------------
     // Reads the tournament again and computes it without writing anything; true when what
     // the window shows changed (another copy wrote). Does nothing while a game is selected
@@ -169,7 +181,9 @@ private:
     struct Tables;
     std::unique_ptr<Tables> m_tables;
     enum class Mode { Entry, Write, Look };
+    enum class Use { Entry, Look, Watch };
 
+    static core::Result<std::unique_ptr<Control>> openAs(const std::string &number, Use use);
     core::Status readParticipants();
     core::Status load();
     core::Result<bool> recompute(Mode mode);
@@ -179,7 +193,7 @@ private:
     core::Result<bool> writeTournamentRow();
     core::Result<bool> writeGames();
     core::Result<bool> writeTaxRows(Mode mode);
-    core::Status writeFile();
+    core::Status writeFile(bool wroteTables);
     void clearEntry();
     void applySwaps();
     void selectGame(int game);
@@ -201,6 +215,8 @@ private:
     // "Torneo.INI" as last read or written.
     TournamentFile m_file;
     bool m_changing = false;
+    // The step under way wrote rows of its own (a club row, a participant's other amounts).
+    bool m_wroteRows = false;
 };
 
 } // namespace tournament
