@@ -5,6 +5,7 @@
 #include "core/Helpers.h"
 #include "core/Session.h"
 #include "resources/Pictures.h"
+#include "resources/Sounds.h"
 #include "store/Schema.h"
 #include "store/engine/Table.h"
 
@@ -54,7 +55,7 @@ int demo(const std::string &folder,
          std::ostream &out,
          std::ostream &err)
 {
-    Status st = createBlankInstallation(folder, resources::installationPictures());
+    Status st = createBlankInstallation(folder, resources::installationFiles());
     if (!st) {
         err << "zarvendo-admin: " << st.toString() << "\n";
         return 1;

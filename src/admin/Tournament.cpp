@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/Session.h"
 #include "meeting/Text.h"
+#include "tournament/Closing.h"
 #include "tournament/Control.h"
 #include "tournament/Definition.h"
 #include "tournament/Schedules.h"
@@ -277,6 +278,50 @@ int standings(const std::string &folder, std::ostream &out, std::ostream &err)
     if (!control)
         return 1;
     printStandings(*control, out);
+    return 0;
+}
+
+int closeTournament(const std::string &folder,
+                    tournament::ClosingMode mode,
+                    std::ostream &out,
+                    std::ostream &err)
+{
+    using tournament::ClosingMode;
+    if (!openFolder(folder, err))
+        return 2;
+    LineProgress progress(out);
+    LineMessages messages(out, err, progress);
+    std::string number;
+    int unplayed = 0;
+    {
+        auto control = openTournament(true, err);
+        if (!control)
+            return 1;
+        number = control->NUMTOR();
+        unplayed = control->unplayedGames();
+    }
+    // The modes the window's questions lead to.
+    if (mode == ClosingMode::Complete && unplayed > 0) {
+        core::ERROR("Aun hay " + std::to_string(unplayed)
+                    + " partidos NO jugados: el torneo se cierra como reunion (--mode meeting) o "
+                      "se elimina (--mode erase)");
+        return 1;
+    }
+    if (mode != ClosingMode::Complete && unplayed == 0) {
+        core::ERROR("Todos los partidos del torneo se jugaron: se cierra completo (--mode "
+                    "complete)");
+        return 1;
+    }
+    const tournament::ClosingResult result
+        = tournament::closeTournament(number, mode, progress, unplayed);
+    progress.end();
+    if (!result.closed)
+        return 1;
+    const char *how = mode == ClosingMode::Complete  ? "completo"
+                      : mode == ClosingMode::Meeting ? "como reunion normal"
+                                                     : "eliminado";
+    out << "Torneo No. " << tournament::withoutLeadingZeros(number) << " cerrado " << how
+        << "; respaldo previo: " << result.backup << "\n";
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Date.h"
+#include "tournament/Control.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,5 +55,16 @@ int tournamentResult(const std::string &folder,
 // writing nothing. Exit status: 0 printed, 1 no tournament open or the tables failed, 2 the
 // folder does not exist.
 int standings(const std::string &folder, std::ostream &out, std::ostream &err);
+
+// Closes the open tournament in `mode` as its control window does once its questions are
+// answered (a backup first, the tables written alone, "Torneo.INI" deleted, the full
+// rebuild), and prints the backup taken before. Refuses a mode the window would not offer:
+// complete with games not played, meeting or erase with every game played. Exit status: 0
+// closed, 1 refused or failed (nothing changed, or the backup put back), 2 the folder does
+// not exist.
+int closeTournament(const std::string &folder,
+                    tournament::ClosingMode mode,
+                    std::ostream &out,
+                    std::ostream &err);
 
 } // namespace admin

@@ -7,6 +7,7 @@
 #include "admin/Sheets.h"
 #include "admin/Tournament.h"
 #include "resources/Pictures.h"
+#include "resources/Sounds.h"
 #include "store/Schema.h"
 
 #include <algorithm>
@@ -76,6 +77,13 @@ const char kUsage[]
       "                      0 only when the result was stored\n"
       "  standings DIR       prints the standings and accounts of the open tournament,\n"
       "                      writing nothing\n"
+      "  close-tournament DIR --mode complete|meeting|erase\n"
+      "                      closes the open tournament as its control window does: a\n"
+      "                      backup first, then complete (every game played: places and\n"
+      "                      tantos kept), meeting (the games not played removed, the date\n"
+      "                      kept as a meeting) or erase (everything of the tournament and\n"
+      "                      its date removed); \"Torneo.INI\" deleted and the full rebuild;\n"
+      "                      exit status 0 only when the tournament was closed\n"
       "  backup DIR          copies every table, index and memo file of the installation\n"
       "                      into DIR/Respaldos/AAAAMMDD-HHMMSS\n"
       "  backups DIR         lists the backups of the installation, newest first\n"
@@ -131,7 +139,7 @@ int main(int argc, char *argv[])
         if (args.size() != 2)
             return usage("init takes one folder");
         const core::Status st
-            = store::createBlankInstallation(args[1], resources::installationPictures());
+            = store::createBlankInstallation(args[1], resources::installationFiles());
         if (!st) {
             std::cerr << "zarvendo-admin: " << st.toString() << "\n";
             return 1;
@@ -319,6 +327,25 @@ int main(int argc, char *argv[])
             *numbers[i] = int(*value);
         }
         return admin::tournamentResult(values[0], options, std::cout, std::cerr);
+    }
+    if (command == "close-tournament") {
+        std::string folder, mode;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--mode" && i + 1 < args.size())
+                mode = args[++i];
+            else if (folder.empty() && args[i].rfind("--", 0) != 0)
+                folder = args[i];
+            else
+                return usage("close-tournament takes a folder and --mode complete|meeting|erase");
+        }
+        const std::pair<const char *, tournament::ClosingMode> modes[]
+            = {{"complete", tournament::ClosingMode::Complete},
+               {"meeting", tournament::ClosingMode::Meeting},
+               {"erase", tournament::ClosingMode::Erase}};
+        for (const auto &[name, value] : modes)
+            if (!folder.empty() && mode == name)
+                return admin::closeTournament(folder, value, std::cout, std::cerr);
+        return usage("close-tournament takes a folder and --mode complete|meeting|erase");
     }
     if (command == "standings") {
         if (args.size() != 2)

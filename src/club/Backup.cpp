@@ -53,6 +53,13 @@ std::string backupsFolder()
     return installation() + kBackupsFolder + "/";
 }
 
+// An index the engine was building beside a table's own when it was cut short (a crash):
+// never read, and gone once a whole restore puts the folder back.
+bool isUnfinishedIndex(const std::string &name)
+{
+    return endsWith(upper(name), ".CDX.NEW");
+}
+
 bool isDataFile(const std::string &name)
 {
     const std::string u = upper(name);
@@ -453,12 +460,17 @@ Status restore(const std::string &name, const RestoreOptions &options, BackupInf
         touched.push_back(target);
         steps.push_back({f.present ? f.name + kIncoming : std::string(), target});
     }
-    if (info->whole)
+    if (info->whole) {
         for (const std::string &n : wholeInstallationFiles())
             if (!inBackup.count(upper(n)) && fileSystem().exists(installation() + n)) {
                 touched.push_back(n);
                 steps.push_back({{}, n});
             }
+        if (auto names = fileSystem().list(installation()))
+            for (const std::string &n : *names)
+                if (isUnfinishedIndex(n))
+                    steps.push_back({{}, n});
+    }
 
     if (!store::TODOSFUERA("V"))
         return Status::busy(kWorkingAlone);

@@ -17,7 +17,8 @@ namespace club {
 // a backup cut short is never listed.
 //
 // A restore puts every file of the backup back and removes those the backup marks absent
-// (a whole-installation backup also removes the other table, index and memo files). It
+// (a whole-installation backup also removes the other table, index and memo files, and the
+// indexes the engine left half built when it was cut short). It
 // copies the files in under temporary names first, writes the list of renames still to do
 // and only then renames them into place: a restore interrupted before that list exists
 // changed nothing, and one interrupted after it is finished by finishInterruptedRestore(),

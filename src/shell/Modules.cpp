@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "shell/RestauraDialog.h"
 #include "shell/Startup.h"
+#include "tournament/Closing.h"
 #include "tournament/dialogs/TournamentDialogs.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
@@ -63,6 +64,16 @@ void installModules()
     m.CTASCLUB = routine("CTASCLUB", [] { reports::CTASCLUB(); });
     m.ESTADIMPHJS = routine("ESTADIMPHJS", [] { reports::ESTADIMPHJS(false); });
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
+    // The control window's top row.
+    tournament::ControlCalls &calls = tournament::controlCalls();
+    calls.TLS_CT = [](tournament::Control &control) {
+        const core::Routine running("TLS_CT", {});
+        // The closing ends with the rebuild, shown in its own window.
+        RestauraDialog rebuild;
+        return tournament::TLS_CT(control, rebuild);
+    };
+    calls.TLS_CRO = routine("TLS_CRO", [] { tournament::TLS_CRO(); });
+    calls.ESTADIMPHJS = routine("ESTADIMPHJS", [] { reports::ESTADIMPHJS(true); });
     m.CALCULADORA = routine("CALCULADORA", [](const std::string &) { utilities::CALCULADORA(); });
     m.CALENDARIO = routine("CALENDARIO", [](const std::string &) { utilities::CALENDARIO(); });
     // The console registers itself: it names the routine it was called from.

@@ -13,6 +13,7 @@
 #include "tournament/TournamentFile.h"
 #include "tournament/WritersLock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tournament {
@@ -135,39 +136,57 @@ struct Control::Tables
     }
 };
 
-core::Result<std::unique_ptr<Control>> Control::open(const std::string &number, bool look)
+core::Result<std::unique_ptr<Control>>
+Control::open(const std::string &number, bool look, Access access)
 {
-    return openAs(number, look ? Use::Look : Use::Entry);
+    std::unique_ptr<Control> control(new Control);
+    control->m_number = number;
+    STORE_RETURN_IF_ERROR(control->attach(look, access));
+    return control;
 }
 
 core::Result<std::unique_ptr<Control>> Control::watch(const std::string &number)
 {
-    return openAs(number, Use::Watch);
+    return open(number, true, Access::Watch);
 }
 
-core::Result<std::unique_ptr<Control>> Control::openAs(const std::string &number, Use use)
+void Control::release()
 {
-    std::unique_ptr<Control> control(new Control);
-    control->m_number = number;
-    const bool watching = use == Use::Watch;
+    m_tables.reset();
+}
+
+core::Status Control::reopen()
+{
+    return attach(false, Access::Shared);
+}
+
+core::Status Control::attach(bool look, Access access)
+{
+    m_tables.reset();
+    m_rows.clear();
+    m_swapped.clear();
+    clearEntry();
+    const bool watching = access == Access::Watch;
     // A watcher offers no club rows to edit: it needs no concepts.
     if (!watching) {
         auto concepts = meeting::readConcepts();
         if (!concepts)
             return concepts.status();
-        control->m_concepts = std::move(*concepts);
+        m_concepts = std::move(*concepts);
     }
 
-    control->m_tables = std::make_unique<Tables>();
-    Tables &tb = *control->m_tables;
+    m_tables = std::make_unique<Tables>();
+    Tables &tb = *m_tables;
     tb.named = !watching;
     std::string *aliasOf[] = {&tb.jg, &tb.js, &tb.ie, &tb.cc, &tb.tp, &tb.tr};
     Table **tableOf[]
         = {&tb.jugador, &tb.juegos, &tb.ingEgrSe, &tb.ctasClub, &tb.torParti, &tb.torneosR};
     auto &aliases = core::Session::instance().aliases;
     for (std::size_t i = 0; i < std::size(kTables); ++i) {
-        auto alias
-            = watching ? store::openToRead(kTables[i].table) : store::ABREARCHIVO(kTables[i].table);
+        // The players are only read.
+        const bool shared = access != Access::Exclusive || i == 0;
+        auto alias = watching ? store::openToRead(kTables[i].table)
+                              : store::ABREARCHIVO(kTables[i].table, shared);
         if (!alias)
             return alias.status();
         tb.opened.push_back(*alias);
@@ -183,36 +202,34 @@ core::Result<std::unique_ptr<Control>> Control::openAs(const std::string &number
     Table &r = *tb.torneosR;
     Status st = r.goTop();
     while (st && !r.eof() && tb.tournamentRecno == 0) {
-        if (whole(r.getNumber(tb.rTorn)) == std::stoi("0" + number)) {
+        if (whole(r.getNumber(tb.rTorn)) == std::stoi("0" + m_number)) {
             tb.tournamentRecno = r.recno();
-            control->m_date = r.getDate(tb.rFech).value_or(core::Date());
-            control->m_npar = whole(r.getNumber(tb.rNpar));
+            m_date = r.getDate(tb.rFech).value_or(core::Date());
+            m_npar = whole(r.getNumber(tb.rNpar));
         }
         st = r.skip(1);
     }
     STORE_RETURN_IF_ERROR(st);
     if (tb.tournamentRecno == 0)
         return Status::notFound("the table " + r.baseName() + " has no tournament "
-                                + withoutLeadingZeros(number));
-    STORE_RETURN_IF_ERROR(control->readParticipants());
+                                + withoutLeadingZeros(m_number));
+    STORE_RETURN_IF_ERROR(readParticipants());
 
     if (watching) {
         // Without the writers' lock, as refresh() reads: a copy at work is never held up.
-        STORE_RETURN_IF_ERROR(control->load());
-        auto computed = control->recompute(Mode::Look);
-        if (!computed)
-            return computed.status();
-        return control;
+        STORE_RETURN_IF_ERROR(load());
+        auto computed = recompute(Mode::Look);
+        return computed ? Status::ok() : computed.status();
     }
     WritersLock lock(*tb.juegos);
     STORE_RETURN_IF_ERROR(lock.status());
-    STORE_RETURN_IF_ERROR(control->load());
-    auto computed = control->recompute(use == Use::Look ? Mode::Look : Mode::Entry);
+    STORE_RETURN_IF_ERROR(load());
+    auto computed = recompute(look ? Mode::Look : Mode::Entry);
     if (!computed)
         return computed.status();
     if (!*computed)
         return Status::invalidArgument("the tournament holds values its tables cannot take");
-    return control;
+    return Status::ok();
 }
 
 Control::~Control() = default;
@@ -795,6 +812,151 @@ core::Status Control::storeOtherAmounts(int row, int income, int expense)
         return meeting::storeOtherAmounts(m_tables->ie, m_date, initials, income, expense);
     });
     return done ? Status::ok() : done.status();
+}
+
+int Control::unplayedGames() const
+{
+    return int(std::count_if(
+        m_games.begin(), m_games.end(), [](const TournamentGame &g) { return !g.played(); }));
+}
+
+std::string Control::closingProblem(ClosingMode mode) const
+{
+    if (mode == ClosingMode::Erase)
+        return {};
+    for (const Standing &row : m_rows) {
+        if (!fits(row.totalIncome, 7) || !fits(row.totalExpense, 7))
+            return "El dinero de " + meeting::trimmed(row.initials)
+                   + " en el torneo no cabe en sus cuentas de la reunion";
+        if (mode == ClosingMode::Complete && !fits(row.tantosWon - row.tantosLost, 6))
+            return "La diferencia de tantos de " + meeting::trimmed(row.initials)
+                   + " no cabe en el registro del torneo";
+    }
+    return {};
+}
+
+core::Status Control::writeClosing(ClosingMode mode)
+{
+    Tables &tb = *m_tables;
+    const bool complete = mode == ClosingMode::Complete;
+    const bool erase = mode == ClosingMode::Erase;
+    const std::string day = m_date.dtos();
+    const auto removeRows
+        = [](Table &t, const std::string &alias, const std::vector<std::uint32_t> &rows) -> Status {
+        for (std::uint32_t recno : rows) {
+            STORE_RETURN_IF_ERROR(t.goTo(recno));
+            STORE_RETURN_IF_ERROR(LOCKR(1, -1, alias));
+            const Status st = t.deleteRecord();
+            STORE_RETURN_IF_ERROR(LOCKR(0, -1, alias));
+            STORE_RETURN_IF_ERROR(st);
+        }
+        return Status::ok();
+    };
+    // The rows of the date, in tag order, that `chosen` takes (the row is current).
+    const auto rowsOfDate
+        = [&day](Table &t,
+                 int dateField,
+                 const std::function<bool()> &chosen) -> core::Result<std::vector<std::uint32_t>> {
+        std::vector<std::uint32_t> rows;
+        auto found = t.seek(day);
+        if (!found)
+            return found.status();
+        while (*found && !t.eof() && t.getDate(dateField).value_or(core::Date()).dtos() == day) {
+            if (chosen())
+                rows.push_back(t.recno());
+            STORE_RETURN_IF_ERROR(t.skip(1));
+        }
+        return rows;
+    };
+    std::vector<Table *> changed;
+
+    // The tournament's row.
+    if (!complete) {
+        STORE_RETURN_IF_ERROR(removeRows(*tb.torneosR, tb.tr, {tb.tournamentRecno}));
+        changed.push_back(tb.torneosR);
+    }
+
+    // Its participants: their places and tantos differences, or their rows gone. The k-th
+    // row of the tournament is the participant registered k-th.
+    {
+        Table &t = *tb.torParti;
+        const int number = std::stoi("0" + m_number);
+        std::vector<std::uint32_t> rows;
+        Status st = t.goTop();
+        for (; st && !t.eof(); st = t.skip(1))
+            if (whole(t.getNumber(tb.pTorn)) == number)
+                rows.push_back(t.recno());
+        STORE_RETURN_IF_ERROR(st);
+        if (complete) {
+            const int lugt = t.fieldIndex("LUGT"), dtan = t.fieldIndex("DTAN");
+            if (lugt < 0 || dtan < 0)
+                return Status::corruption(t.path(), 0, "the table has no field LUGT or DTAN");
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const auto row = std::find_if(m_rows.begin(), m_rows.end(), [k](const Standing &r) {
+                    return r.registration == int(k) + 1;
+                });
+                if (row == m_rows.end())
+                    continue;
+                STORE_RETURN_IF_ERROR(t.goTo(rows[k]));
+                STORE_RETURN_IF_ERROR(LOCKR(1, -1, tb.tp));
+                const Status written = [&]() -> Status {
+                    STORE_RETURN_IF_ERROR(t.setNumber(lugt, row->place));
+                    return t.setNumber(dtan, row->tantosWon - row->tantosLost);
+                }();
+                STORE_RETURN_IF_ERROR(LOCKR(0, -1, tb.tp));
+                STORE_RETURN_IF_ERROR(written);
+            }
+        } else {
+            STORE_RETURN_IF_ERROR(removeRows(t, tb.tp, rows));
+        }
+        changed.push_back(tb.torParti);
+    }
+
+    // The club's rows of the date: the tournament's tax row goes, or all of them.
+    if (!complete) {
+        Table &t = *tb.ctasClub;
+        auto rows = rowsOfDate(t, tb.cFech, [&] {
+            return erase
+                   || (t.getString(tb.cCcon) == meeting::kTaxConcept
+                       && t.getString(tb.cConc) == kTournamentTax);
+        });
+        if (!rows)
+            return rows.status();
+        STORE_RETURN_IF_ERROR(removeRows(t, tb.cc, *rows));
+        changed.push_back(tb.ctasClub);
+    }
+
+    // Every participant's money of the date, or every row of the date gone.
+    if (erase) {
+        auto rows = rowsOfDate(*tb.ingEgrSe, tb.oFech, [] { return true; });
+        if (!rows)
+            return rows.status();
+        STORE_RETURN_IF_ERROR(removeRows(*tb.ingEgrSe, tb.ie, *rows));
+    } else {
+        for (const Standing &row : m_rows)
+            STORE_RETURN_IF_ERROR(meeting::storeOtherAmounts(
+                tb.ie, m_date, row.initials, row.totalIncome, row.totalExpense));
+    }
+    changed.push_back(tb.ingEgrSe);
+
+    // The games: those never played go, or all of them.
+    if (!complete) {
+        Table &t = *tb.juegos;
+        const int fech = t.fieldIndex("FECH");
+        if (fech < 0)
+            return Status::corruption(t.path(), 0, "the table has no field FECH");
+        auto rows = rowsOfDate(t, fech, [&] { return erase || whole(t.getNumber(tb.gJsdt)) == 0; });
+        if (!rows)
+            return rows.status();
+        STORE_RETURN_IF_ERROR(removeRows(t, tb.js, *rows));
+        changed.push_back(tb.juegos);
+    }
+
+    for (Table *t : changed) {
+        STORE_RETURN_IF_ERROR(t->commit());
+        STORE_RETURN_IF_ERROR(t->pack());
+    }
+    return Status::ok();
 }
 
 core::Status Control::shareTimer(const SharedTimer &timer)

@@ -64,6 +64,11 @@ struct TournamentAccount
     int totalExpense() const { return gamesLost + fee + auctionPurchases + otherExpense; }
 };
 
+// How a tournament is closed (`TLS_CT`): every game played (complete), its unplayed games
+// dropped and the rest kept as an ordinary meeting of its date (meeting), or all of it
+// removed (erase).
+enum class ClosingMode { Complete, Meeting, Erase };
+
 // The control of an open long tournament (`TORNEOLS`) apart from its window: the tables it
 // works on, the games (`JUETOR`), the standings and accounts (`DATPAR`), the stakes, fee and
 // prizes, the club rows of the date (`CUETOR`) and the game being captured. Every change is
@@ -88,19 +93,29 @@ struct TournamentAccount
 class Control
 {
 public:
+    // How the tables are opened: shared, as the window works; alone (every table but
+    // `Jugador` held exclusively, waiting while other copies have them), as the closing does;
+    // or to watch, as the display does: read-only and shared (store::openToRead: Busy at
+    // once while another copy has one alone), no session name taken, no writers' lock
+    // waited for, the tournament read and computed as refresh() does and nothing ever
+    // written.
+    enum class Access { Shared, Exclusive, Watch };
+
     // Opens `Jugador`, `Juegos`, `IngEgrSe`, `CtasClub`, `TorParti` and `TorneosR`, reads the
     // concepts, the tournament `number` (its `TorneosR` row, its games, "Torneo.INI", its
     // participants) and computes it without writing the games (TLS_RCT(false)), or, when
     // `look`, without writing anything (to show it). NotFound when there is no such
     // tournament; Corruption naming "Torneo.INI" when it does not fit the tournament's games.
-    static core::Result<std::unique_ptr<Control>> open(const std::string &number,
-                                                       bool look = false);
-    // Opens the tournament for a copy that only shows it (its display): the tables read-only
-    // and shared (store::openToRead: Busy at once while another copy has one alone), no
-    // session name taken, no writers' lock waited for, the tournament read and computed as
-    // refresh() does and nothing ever written. Only what the window shows may be asked of
-    // it; close it (destroy it) when read, so that it holds no table open meanwhile.
+    static core::Result<std::unique_ptr<Control>>
+    open(const std::string &number, bool look = false, Access access = Access::Shared);
+    // open(number, true, Access::Watch). Only what the window shows may be asked of it;
+    // destroy it once read, so that it holds no table open meanwhile.
     static core::Result<std::unique_ptr<Control>> watch(const std::string &number);
+    // Closes the tables, so that the closing can take them alone; nothing else may be
+    // called until reopen().
+    void release();
+    // Opens the tables again, shared, and reads the tournament as open() does.
+    core::Status reopen();
     // Closes the tables it opened.
     ~Control();
     Control(const Control &) = delete;
@@ -164,6 +179,22 @@ public:
     // deleted when both are 0), then recomputes with writing.
     core::Status storeOtherAmounts(int row, int income, int expense);
 
+    // ---- the closing (`TLS_CT`) ----------------------------------------------------------
+    // The games not played yet.
+    int unplayedGames() const;
+    // Why the closing in `mode` cannot be written (a value that its field cannot hold), or
+    // empty when it can.
+    std::string closingProblem(ClosingMode mode) const;
+    // Writes the closing in `mode` into the tables: the places and tantos differences of
+    // the participants (complete) or their rows, the tournament's row, its club rows and
+    // its games removed as the mode says, every participant's money of the date in his
+    // `IngEgrSe` row (made, rewritten, or deleted when he has none), the rows of the date
+    // removed in mode erase; each row under its lock; then every table it changed is
+    // packed. Leaves "Torneo.INI" and the rebuild to the caller.
+    // REQUIRES: opened with Access::Exclusive, computed as read (open() with `look`), and
+    // closingProblem(mode) empty.
+    core::Status writeClosing(ClosingMode mode);
+
     // ---- the game timer -----------------------------------------------------------------
     // Shares the countdown that this copy's timer started (or stopped: `timer` not running)
     // with the copies that show the tournament: written into "Torneo.INI" under the writers'
@@ -181,9 +212,8 @@ private:
     struct Tables;
     std::unique_ptr<Tables> m_tables;
     enum class Mode { Entry, Write, Look };
-    enum class Use { Entry, Look, Watch };
 
-    static core::Result<std::unique_ptr<Control>> openAs(const std::string &number, Use use);
+    core::Status attach(bool look, Access access);
     core::Status readParticipants();
     core::Status load();
     core::Result<bool> recompute(Mode mode);

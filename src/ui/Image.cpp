@@ -38,6 +38,7 @@ bool Image::LoadImage(const QString &resource, const QString &file)
         return false;
     }
     m_picture = loaded;
+    m_drawn = QPixmap();
     updateGeometry();
     update();
     return true;
@@ -69,6 +70,17 @@ void Image::paintEvent(QPaintEvent *)
     if (m_picture.isNull())
         return;
     QPainter p(this);
+    if (!m_resource.isEmpty()) {
+        const QSize shown = m_stretch ? size() : m_picture.size();
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(shown) * ratio).toSize();
+        if (m_drawn.size() != pixels) {
+            m_drawn = bitmap(m_resource, pixels);
+            m_drawn.setDevicePixelRatio(ratio);
+        }
+        p.drawPixmap(QPoint(0, 0), m_drawn);
+        return;
+    }
     if (m_stretch)
         p.drawImage(rect(), m_picture);
     else

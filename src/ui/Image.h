@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -10,8 +11,9 @@ namespace ui {
 
 // The picture control: shows a named bitmap of the program (see Bitmaps.h) or a picture
 // file decoded with FreeImage (JPEG, BMP, PNG and every other format it reads), at the
-// picture's own size unless stretched. Also serves, without a window, as the picture
-// source of printed pages (Define).
+// picture's own size unless stretched. A named bitmap is drawn anew at the size and the
+// screen resolution it is shown at, so it stays sharp. Also serves, without a window, as the
+// picture source of printed pages (Define).
 class Image : public QWidget
 {
     Q_OBJECT
@@ -52,6 +54,8 @@ protected:
 
 private:
     QImage m_picture;
+    // A named bitmap as last drawn for the screen.
+    QPixmap m_drawn;
     QString m_resource;
     QString m_file;
     bool m_stretch = false;

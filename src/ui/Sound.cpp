@@ -4,6 +4,7 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QDir>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QTemporaryFile>
@@ -110,6 +111,78 @@ int beepCount()
 int toneSequenceCount()
 {
     return g_toneSequences;
+}
+
+struct SoundFilePlayer::Impl
+{
+    QMediaPlayer *player = nullptr;
+    QAudioOutput *output = nullptr;
+    bool opened = false;
+    bool failed = false;
+};
+
+SoundFilePlayer::SoundFilePlayer()
+    : m_impl(new Impl)
+{}
+
+SoundFilePlayer::~SoundFilePlayer()
+{
+    delete m_impl->player;
+    delete m_impl;
+}
+
+bool SoundFilePlayer::open(const QString &path)
+{
+    close();
+    selectMediaBackend();
+    if (!qApp || !QFileInfo(path).isFile() || QMediaDevices::audioOutputs().isEmpty())
+        return false;
+    Impl &d = *m_impl;
+    if (!d.player) {
+        d.player = new QMediaPlayer;
+        d.output = new QAudioOutput(d.player);
+        d.player->setAudioOutput(d.output);
+        // A file that cannot be decoded is only silent.
+        QObject::connect(d.player,
+                         &QMediaPlayer::errorOccurred,
+                         d.player,
+                         [&d](QMediaPlayer::Error, const QString &) { d.failed = true; });
+    }
+    d.failed = false;
+    d.player->setSource(QUrl::fromLocalFile(path));
+    d.opened = true;
+    return true;
+}
+
+void SoundFilePlayer::play()
+{
+    if (m_impl->opened)
+        m_impl->player->play();
+}
+
+void SoundFilePlayer::stop()
+{
+    if (m_impl->opened)
+        m_impl->player->stop();
+}
+
+void SoundFilePlayer::close()
+{
+    if (!m_impl->opened)
+        return;
+    m_impl->player->stop();
+    m_impl->player->setSource(QUrl());
+    m_impl->opened = false;
+}
+
+bool SoundFilePlayer::playing() const
+{
+    return m_impl->opened && m_impl->player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+bool SoundFilePlayer::failed() const
+{
+    return m_impl->failed;
 }
 
 void playTones(const std::vector<Tone> &tones)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <vector>
 
@@ -24,6 +25,35 @@ QByteArray toneWave(const std::vector<Tone> &tones, int sampleRate = 22050);
 // Chooses the GStreamer media backend unless the environment names another; call before
 // the first sound (the program's main does).
 void selectMediaBackend();
+
+// A player of the program's sound files, driven by commands as a media control interface is:
+// open a file, play it, stop it, close it; opening another file cuts the one sounding. A
+// missing or undecodable file, or a machine without audio output, makes it silent: no
+// command ever fails or waits. Goes through Qt Multimedia with its GStreamer backend.
+// Threading: the user-interface thread.
+class SoundFilePlayer
+{
+public:
+    SoundFilePlayer();
+    ~SoundFilePlayer();
+    SoundFilePlayer(const SoundFilePlayer &) = delete;
+    SoundFilePlayer &operator=(const SoundFilePlayer &) = delete;
+
+    // Opens `path` for playing; false (and nothing open) when the file is not there or no
+    // audio output exists.
+    bool open(const QString &path);
+    void play();
+    void stop();
+    void close();
+
+    // Whether the open file is playing now, and whether its decoding failed (for tests).
+    bool playing() const;
+    bool failed() const;
+
+private:
+    struct Impl;
+    Impl *m_impl;
+};
 
 // What was asked of the speaker so far (tests check beeps without hearing them).
 int beepCount();

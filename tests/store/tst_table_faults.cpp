@@ -559,6 +559,13 @@ TEST_P(TableFaults, EveryFailedOperationIsReportedAndLeavesWholeRowsAndHonestTag
             t.reset(); // closing goes through the faulty disk too
             files.clearFault();
 
+            // A failure the disk survives leaves no index half built beside the table's.
+            if (!kind.crash) {
+                for (const auto &entry : fs::directory_iterator(dir.path())) {
+                    EXPECT_NE(entry.path().extension(), ".new") << entry.path().filename();
+                }
+            }
+
             if (c.name == "Pack") {
                 checkPack(ref, before, dir.path());
             } else {

@@ -1856,8 +1856,10 @@ Status Table::reindex(const Progress &progress)
     if (!file)
         return file.status();
     auto index = CdxIndex::create(std::move(*file), CdxIndex::Mode::Exclusive);
-    if (!index)
+    if (!index) {
+        m_fs.remove(building);
         return index.status();
+    }
     std::unique_ptr<CdxIndex> old = std::move(m_index);
     m_index = std::move(*index);
     Status st = [&]() -> Status {

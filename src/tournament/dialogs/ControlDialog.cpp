@@ -7,6 +7,7 @@
 #include "meeting/Text.h"
 #include "meeting/dialogs/MeetingDialogs.h"
 #include "tournament/Control.h"
+#include "tournament/GameTimer.h"
 #include "tournament/TournamentFile.h"
 #include "tournament/dialogs/TournamentDialogs.h"
 #include "ui/Browse.h"
@@ -108,7 +109,7 @@ struct StakesRow
 };
 const StakesRow kStakesRows[] = {{1, "Sencillo:", 20}, {2, "Doble:", 23}, {3, "Zapato:", 26}};
 
-class ControlWindow
+class ControlWindow : public TimerView
 {
 public:
     explicit ControlWindow(Control &control)
@@ -117,6 +118,13 @@ public:
     {
         build();
     }
+
+    // The game timer's display: images 80 to 84.
+    void load(int image, const std::string &name) override
+    {
+        m_timer[std::size_t(image)]->LoadImage(QString::fromStdString(name), {});
+    }
+    void refresh() override { m_dlg.refresh(); }
 
     void run()
     {
@@ -132,7 +140,11 @@ public:
         watch.setInterval(kRefreshMs);
         QObject::connect(&watch, &QTimer::timeout, &m_dlg, [this] { watchOthers(); });
         watch.start();
+        // The countdown, running or not, shows here while the window is open.
+        GameTimer &timer = GameTimer::instance();
+        timer.windowOpened(this);
         m_dlg.run();
+        timer.windowClosed();
         m_watch = nullptr;
     }
 
@@ -208,6 +220,7 @@ private:
     QCheckBox *m_justina = nullptr;
     std::vector<std::pair<ui::EditField *, std::function<double()>>> m_values;
     QTimer *m_watch = nullptr;
+    std::array<ui::Image *, 5> m_timer{};
 };
 
 void ControlWindow::build()
@@ -795,12 +808,13 @@ QWidget *ControlWindow::buildTimer()
     h->setSpacing(0);
     h->addStretch();
     // 00:00 in blue until a countdown runs.
-    const char *idle[] = {"R0B", "R0B", "R_B", "R0B", "R0B"};
-    for (int i = 0; i < 5; ++i) {
-        ui::Image *image = m_dlg.addImage(80 + i);
-        image->LoadImage(idle[i], {});
+    const TimerNames &idle = idleTimerNames();
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        ui::Image *image = m_dlg.addImage(80 + int(i));
+        image->LoadImage(QString::fromStdString(idle[i]), {});
         image->setFixedSize(image->pictureWidth(), image->pictureHeight());
         h->addWidget(image);
+        m_timer[i] = image;
     }
     h->addStretch();
     return group;
@@ -956,7 +970,6 @@ ControlCalls &controlCalls()
 
 void TORNEOLS(const std::string &number)
 {
-    core::Session &session = core::Session::instance();
     auto opened = Control::open(number);
     if (!opened) {
         const core::Status &st = opened.status();
@@ -971,12 +984,8 @@ void TORNEOLS(const std::string &number)
             report(st);
         return;
     }
-    session.CROVIS = true;
-    {
-        ControlWindow window(**opened);
-        window.run();
-    }
-    session.CROVIS = false;
+    ControlWindow window(**opened);
+    window.run();
 }
 
 void TLS_CXS(Control &control, int row)

@@ -7,6 +7,7 @@ namespace tournament {
 
 class Control;
 class Definition;
+class TimerSound;
 
 // The long tournament's entry from the toolbar and the menu: the open tournament's control,
 // or the definition of a new one with its windows.
@@ -43,6 +44,15 @@ struct ControlCalls
     std::function<void(Control &)> TLS_IRT;
 };
 ControlCalls &controlCalls();
+
+// The game timer's button in the control window: starts a countdown, asking its minutes, or
+// offers to stop the one running (GameTimer). Its one-second tick (`OTMRCRO`, which calls
+// TLS_CMR) belongs to the main window and goes on while the control window is closed. The
+// warnings go to the sound GameTimer has, mediaTimerSound() unless another was set.
+void TLS_CRO();
+void TLS_CMR();
+// The timer's warnings played from "RECURSOS" through Qt Multimedia.
+TimerSound &mediaTimerSound();
 
 // The club row dialog (`CTA_SES`) for row `row` of control.CUETOR(), -1 to add one; then the
 // recompute.
