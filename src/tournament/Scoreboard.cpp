@@ -25,6 +25,20 @@ void splitPending(const std::vector<TournamentGame> &games,
     });
 }
 
+TimerNames timerNamesAt(const SharedTimer &timer, const core::Date &today, int now)
+{
+    if (!timer.running() || timer.day.isEmpty() || today.isEmpty())
+        return idleTimerNames();
+    const auto days = today.julianDay() - timer.day.julianDay();
+    if (days == 1)
+        now += kSecondsPerDay;
+    else if (days != 0)
+        return idleTimerNames();
+    // This computer's clock a little behind the one that started the countdown.
+    now = std::max(now, timer.TIS);
+    return timerFrame(timer.TIS, timer.TFS, now).names;
+}
+
 bool Scoreboard::poll()
 {
     const ScoreboardView before = m_view;

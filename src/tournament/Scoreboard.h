@@ -5,6 +5,7 @@
 // that only looks (maybe on another computer of the club, on the same shared folder).
 
 #include "core/Date.h"
+#include "tournament/GameTimer.h"
 #include "tournament/Standings.h"
 #include "tournament/TournamentFile.h"
 
@@ -42,6 +43,11 @@ inline bool markedPlace(const Standing &row)
 void splitPending(const std::vector<TournamentGame> &games,
                   std::vector<TournamentGame> &inPlay,
                   std::vector<TournamentGame> &next);
+
+// The five pictures of the game timer at `now`, whole seconds since midnight of `today`: the
+// shared countdown as the control window shows it (timerFrame), or 00:00 in blue while none
+// runs or when it was started neither today nor yesterday (left over by a copy that ended).
+TimerNames timerNamesAt(const SharedTimer &timer, const core::Date &today, int now);
 
 // Follows the open tournament of the installation folder without ever writing or locking a
 // row. Each poll() reads "Torneo.INI", a small file; the tables are read only when its change

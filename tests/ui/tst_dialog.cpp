@@ -158,7 +158,8 @@ private slots:
                                  "Torn_Lar_Ca_CP", "Torn_Lar_Ca_Cro", "Repo_RXJ",
                                  "Repo_GDR",       "Repo_IHC",        "Repo_JXJ",
                                  "Util_Cac",       "Util_CaE",        "Defi_Imp",
-                                 "Acer_NoH",       "Expl_Des",        "Repo_FAF"};
+                                 "Acer_NoH",       "Expl_Des",        "Repo_FAF",
+                                 "Torn_Lar_Pan"};
         for (const QString &topic : topics) {
             QVERIFY2(ui::hasHelpTopic(topic), qPrintable(topic));
             const QString page = ui::helpPage(topic);
