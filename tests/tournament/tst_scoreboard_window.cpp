@@ -351,7 +351,7 @@ private slots:
                 QCOMPARE(file->timer, (tournament::SharedTimer{today(), 72000, 72600}));
 
                 clickCentre(ctl(w, 250)); // the chooser comes up: the next step
-                QCOMPARE(started, QStringList({"--display=Proyector"}));
+                QCOMPARE(started, QStringList({"--display=2"}));
                 QCOMPARE(QApplication::activeModalWidget(), w);
                 QVERIFY(reactivate(w));
                 QCOMPARE(focused(), ctl(w, 60));

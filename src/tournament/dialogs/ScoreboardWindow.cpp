@@ -110,13 +110,13 @@ int fittingSize(const std::vector<std::vector<QString>> &rows,
 }
 
 const std::vector<ListColumn> kStandingColumns = {
-    {"Lug", 0.07, Qt::AlignRight},
-    {"Inic", 0.15, Qt::AlignLeft},
-    {"Nombre del participante", 0.33, Qt::AlignLeft},
-    {"DifPts", 0.10, Qt::AlignRight},
-    {"DifJue", 0.10, Qt::AlignRight},
-    {"DifTan", 0.12, Qt::AlignRight},
-    {"SALDO", 0.13, Qt::AlignRight},
+    {"Lug", 0.06, Qt::AlignRight},
+    {"Inic", 0.11, Qt::AlignLeft},
+    {"Nombre del participante", 0.41, Qt::AlignLeft, false},
+    {"DifPts", 0.095, Qt::AlignRight},
+    {"DifJue", 0.095, Qt::AlignRight},
+    {"DifTan", 0.11, Qt::AlignRight},
+    {"SALDO", 0.12, Qt::AlignRight},
 };
 
 const std::vector<ListColumn> kGameColumns = {
@@ -211,21 +211,11 @@ void ScoreboardWindow::text(QPainter &p,
         p.fillRect(box, background);
     const int pad = std::max(2, box.height() / 8);
     const QRect inner = box.adjusted(pad, 0, -pad, 0);
-    const QFont font = p.font();
-    QString fitted = shown;
-    if (!(flags & Qt::TextWordWrap)) {
-        // A little smaller rather than cut, then cut.
-        QFont smaller = font;
-        const int least = font.pixelSize() * 7 / 10;
-        while (smaller.pixelSize() > least
-               && QFontMetrics(smaller).horizontalAdvance(shown) > inner.width())
-            smaller.setPixelSize(smaller.pixelSize() - 1);
-        p.setFont(smaller);
-        fitted = p.fontMetrics().elidedText(shown, Qt::ElideRight, inner.width());
-    }
+    const QString fitted = (flags & Qt::TextWordWrap)
+                               ? shown
+                               : p.fontMetrics().elidedText(shown, Qt::ElideRight, inner.width());
     p.setPen(colour);
     p.drawText(inner, flags, fitted);
-    p.setFont(font);
     m_drawn.push_back({area, fitted, box, colour, background});
 }
 
@@ -259,7 +249,7 @@ void ScoreboardWindow::paintEvent(QPaintEvent *)
     const int split = body.left() + body.width() * 56 / 100;
     paintStandings(p, QRect(body.left(), body.top(), split - body.left() - margin, body.height()));
     const QRect right(split + margin, body.top(), body.right() - split - margin, body.height());
-    const int timerHeight = right.height() * 26 / 100;
+    const int timerHeight = right.height() * 24 / 100;
     paintTimer(p, QRect(right.left(), right.top(), right.width(), timerHeight));
     const int inPlayRows = std::max<int>(1, int(v.inPlay.size()));
     const int inPlayHeight = m_rowHeight * (inPlayRows + 2) + m_rowHeight / 3;
@@ -287,28 +277,22 @@ void ScoreboardWindow::paintHeader(QPainter &p, const QRect &box)
     const ScoreboardView &v = m_board.view();
     const int pad = box.height() / 4;
     const QRect inner = box.adjusted(pad, 0, -pad, 0);
-    const int split = inner.width() * 40 / 100;
-    p.setFont(sized(box.height() * 45 / 100, true));
-    text(p,
-         "encabezado",
-         QRect(inner.left(), inner.top(), split, inner.height()),
-         qs(core::Session::instance().EMPRESA[0]),
-         Qt::AlignLeft | Qt::AlignVCenter,
-         ui::kWhite);
+    const int split = inner.width() * 45 / 100;
+    const QString club = qs(core::Session::instance().EMPRESA[0]);
+    const QRect clubBox(inner.left(), inner.top(), split, inner.height());
+    const int wanted = box.height() * 45 / 100;
+    p.setFont(sized(std::max(fittingSize({{club}}, {clubBox}, wanted), wanted * 7 / 10), true));
+    text(p, "encabezado", clubBox, club, Qt::AlignLeft | Qt::AlignVCenter, ui::kWhite);
     if (!v.open())
         return;
-    p.setFont(sized(box.height() * 36 / 100, true));
     const QString about = QString("Torneo No. %1   %2   Juegos jugados: %3 de %4")
                               .arg(qs(withoutLeadingZeros(v.number)))
                               .arg(qs(v.date.display()))
                               .arg(v.played)
                               .arg(v.games);
-    text(p,
-         "encabezado",
-         QRect(inner.left() + split, inner.top(), inner.width() - split, inner.height()),
-         about,
-         Qt::AlignRight | Qt::AlignVCenter,
-         ui::kWhite);
+    const QRect aboutBox(inner.left() + split, inner.top(), inner.width() - split, inner.height());
+    p.setFont(sized(fittingSize({{about}}, {aboutBox}, box.height() * 36 / 100), true));
+    text(p, "encabezado", aboutBox, about, Qt::AlignRight | Qt::AlignVCenter, ui::kWhite);
 }
 
 void ScoreboardWindow::paintStandings(QPainter &p, const QRect &box)
@@ -363,7 +347,15 @@ void ScoreboardWindow::paintGames(QPainter &p,
                          {QString::number(g.number), kText, {}},
                          {pair(g.players[0], g.players[1]), kText, {}},
                          {pair(g.players[2], g.players[3]), kText, {}}});
-    paintList(p, box, area, title, kGameColumns, cells, m_rowHeight, paged);
+    // The next games, a longer list, in a little less room each.
+    paintList(p,
+              box,
+              area,
+              title,
+              kGameColumns,
+              cells,
+              paged ? m_rowHeight * 85 / 100 : m_rowHeight,
+              paged);
 }
 
 // A list under its title: the headings, then the rows of the page shown (every row when not
@@ -404,14 +396,30 @@ void ScoreboardWindow::paintList(QPainter &p,
              ui::kGrey);
 
     int y = heads.bottom() + 1;
-    std::vector<std::vector<QString>> texts;
+    // One type size for the columns that bound it; each other column in one size of its own,
+    // no smaller than three quarters of that.
+    std::vector<std::vector<QString>> bounding;
+    std::vector<std::vector<std::vector<QString>>> own(columns.size());
     for (const auto &row : rows) {
-        texts.emplace_back();
-        for (const ListCell &cell : row)
-            texts.back().push_back(cell.text);
+        bounding.emplace_back();
+        for (std::size_t c = 0; c < row.size() && c < columns.size(); ++c) {
+            bounding.back().push_back(columns[c].bounds ? row[c].text : QString());
+            if (!columns[c].bounds) {
+                // A row of its own with only this column's text in place.
+                own[c].emplace_back(c + 1, QString());
+                own[c].back()[c] = row[c].text;
+            }
+        }
     }
     const std::vector<QRect> widths = cellBoxes(QRect(box.left(), y, box.width(), rh), columns);
-    p.setFont(sized(fittingSize(texts, widths, rh * 55 / 100), true));
+    const int size = fittingSize(bounding, widths, rh * 55 / 100);
+    std::vector<QFont> fonts;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        fonts.push_back(sized(
+            columns[c].bounds ? size
+                              : std::clamp(fittingSize(own[c], widths, size), size * 3 / 4, size),
+            true));
+    p.setFont(fonts[0]);
     if (rows.empty()) {
         text(p,
              area,
@@ -427,7 +435,8 @@ void ScoreboardWindow::paintList(QPainter &p,
             p.fillRect(line, kStripe);
         const std::vector<QRect> at = cellBoxes(line, columns);
         const auto &row = rows[std::size_t(i)];
-        for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c)
+        for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
+            p.setFont(fonts[c]);
             text(p,
                  area,
                  at[c],
@@ -435,6 +444,7 @@ void ScoreboardWindow::paintList(QPainter &p,
                  columns[c].align | Qt::AlignVCenter,
                  row[c].colour,
                  row[c].background);
+        }
     }
 }
 
@@ -553,19 +563,26 @@ void openScoreboard()
     const auto screen = chooseScoreboardScreen();
     if (!screen)
         return;
+    // By its number in the list: two screens may have one name.
     const QString argument
-        = *screen ? QString("--display=%1").arg((*screen)->name()) : QString("--display");
+        = *screen ? QString("--display=%1").arg(QGuiApplication::screens().indexOf(*screen) + 1)
+                  : QString("--display");
     if (!scoreboardLauncher()({argument}))
         core::ERROR("No fue posible abrir la pantalla del torneo", kHelp);
 }
 
 void runScoreboard(const std::string &screenName)
 {
+    const QList<QScreen *> screens = QGuiApplication::screens();
     QScreen *screen = nullptr;
-    for (QScreen *s : QGuiApplication::screens())
-        if (s->name().toStdString() == screenName)
+    bool number = false;
+    const int at = QString::fromStdString(screenName).toInt(&number);
+    if (number && at >= 1 && at <= screens.size())
+        screen = screens[at - 1];
+    for (QScreen *s : screens)
+        if (!screen && s->name().toStdString() == screenName)
             screen = s;
-    if (!screen && QGuiApplication::screens().size() > 1) {
+    if (!screen && screens.size() > 1) {
         const auto chosen = chooseScoreboardScreen();
         if (!chosen)
             return;

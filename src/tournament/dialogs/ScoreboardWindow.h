@@ -20,12 +20,15 @@ class QScreen;
 
 namespace tournament {
 
-// A column of the display's lists: its heading, its share of the list's width, its alignment.
+// A column of the display's lists: its heading, its share of the list's width, its alignment,
+// and whether its texts bound the list's type size (a long name is rather drawn a little
+// smaller, or cut, than every row small).
 struct ScoreboardColumn
 {
     const char *heading;
     double share;
     int align;
+    bool bounds = true;
 };
 
 // The tournament display in large type, for a second screen or a projector: the club and the
@@ -118,15 +121,17 @@ SharedTimer sessionCountdown();
 // ---- the module's entries ----------------------------------------------------------------
 
 // The menu entry and the control window's button: asks on which screen (when there is more
-// than one) and starts the display in a copy of its own (the program with "--display=SCREEN",
-// in the installation folder), so that neither ever waits on the other's windows.
+// than one) and starts the display in a copy of its own (the program with "--display=N", N
+// the screen's number in Qt's list, in the installation folder), so that neither ever waits
+// on the other's windows.
 void openScoreboard();
 // How openScoreboard() starts that copy, given its arguments: false when it could not start.
 // Tests put their own here.
 std::function<bool(const QStringList &arguments)> &scoreboardLauncher();
 
-// `zarvendo --display[=SCREEN]`: the display in this copy, on the screen of that name in Qt's
-// list, or on the one the organiser chooses when there are several; returns when it is closed.
+// `zarvendo --display[=SCREEN]`: the display in this copy, on the screen of that number
+// (1, 2, ...) or name in Qt's list, or on the one the organiser chooses when there are several
+// and none fits; returns when it is closed.
 void runScoreboard(const std::string &screen);
 
 // The screen chooser ("Pantalla del torneo"): the screen chosen, nullptr when there is only
