@@ -72,6 +72,15 @@ constexpr TableName kTables[] = {
     {"TorneosR", "TR", ""},
 };
 
+// Corruption naming "Torneo.INI" when it holds another tournament than `number`.
+Status sameTournament(const TournamentFile &file, const std::string &number)
+{
+    if (file.number == number)
+        return Status::ok();
+    return Status::corruption(
+        tournamentFilePath(), 0, "names the tournament " + file.number + ", not " + number);
+}
+
 } // namespace
 
 struct Control::Tables
@@ -288,9 +297,7 @@ core::Status Control::load()
     auto file = readTournamentFile(int(games.size()));
     if (!file)
         return file.status();
-    if (file->number != m_number)
-        return Status::corruption(
-            tournamentFilePath(), 0, "names the tournament " + file->number + ", not " + m_number);
+    STORE_RETURN_IF_ERROR(sameTournament(*file, m_number));
     for (std::size_t k = 0; k < games.size(); ++k) {
         games[k].tantosWon = file->tantos[k].winners;
         games[k].tantosLost = file->tantos[k].losers;
@@ -967,9 +974,7 @@ core::Status Control::shareTimer(const SharedTimer &timer)
     auto file = readTournamentFile(int(m_games.size()));
     if (!file)
         return file.status();
-    if (file->number != m_number)
-        return Status::corruption(
-            tournamentFilePath(), 0, "names the tournament " + file->number + ", not " + m_number);
+    STORE_RETURN_IF_ERROR(sameTournament(*file, m_number));
     if (file->timer == timer)
         return Status::ok();
     file->timer = timer;

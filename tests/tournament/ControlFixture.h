@@ -4,6 +4,7 @@
 // results captured as the control window's fields capture them.
 
 #include "TournamentFixture.h"
+#include "meeting/Catalogs.h"
 #include "tournament/Control.h"
 
 #include <tuple>
@@ -39,6 +40,15 @@ protected:
             EXPECT_TRUE(generated) << generated.toString();
         }
         return enter();
+    }
+
+    // The concept "REF" ("Refrescos") in the catalog, for the club rows of the date.
+    static void addConcept()
+    {
+        auto concepts = store::ABREARCHIVO("Concepto");
+        ASSERT_TRUE(concepts);
+        ASSERT_TRUE(meeting::appendConcept(*concepts, "REF", "Refrescos"));
+        store::CIERRA(*concepts);
     }
 
     static std::unique_ptr<tournament::Control> enter()

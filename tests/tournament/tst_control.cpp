@@ -233,12 +233,7 @@ TEST_F(ControlTest, FeeAndPrizesAreWrittenAndTheClubKeepsTheRest)
 // opening row and the tax rows cannot be edited; a row emptied is deleted.
 TEST_F(ControlTest, ClubRowsOfTheDate)
 {
-    {
-        auto concepts = store::ABREARCHIVO("Concepto");
-        ASSERT_TRUE(concepts);
-        ASSERT_TRUE(meeting::appendConcept(*concepts, "REF", "Refrescos"));
-        store::CIERRA(*concepts);
-    }
+    ASSERT_NO_FATAL_FAILURE(addConcept());
     auto c = start(firstPlayers(4), 50);
     ASSERT_TRUE(c);
     ASSERT_EQ(c->CUETOR().size(), 3u);
@@ -365,12 +360,7 @@ TEST_F(ControlTest, AParticipantsAccount)
 // installation as it was, byte for byte: nothing accumulates.
 TEST_F(ControlTest, RecomputingAgainChangesNoByte)
 {
-    {
-        auto concepts = store::ABREARCHIVO("Concepto");
-        ASSERT_TRUE(concepts);
-        ASSERT_TRUE(meeting::appendConcept(*concepts, "REF", "Refrescos"));
-        store::CIERRA(*concepts);
-    }
+    ASSERT_NO_FATAL_FAILURE(addConcept());
     auto c = start(firstPlayers(4),
                    100,
                    {{"BETO", 300, 50}, {"ANA", 200, 60}, {"DORA", 150, 50}, {"CARL", 50, 50}});

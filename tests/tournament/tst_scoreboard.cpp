@@ -135,12 +135,7 @@ TEST(Scoreboard, TheFirstGameLeftAtEachTableIsInPlay)
 // capture cancelled) moves nothing and is not read.
 TEST_F(ScoreboardTest, ReadsTheTablesOnlyWhenTheChangeCounterMoves)
 {
-    {
-        auto concepts = store::ABREARCHIVO("Concepto");
-        ASSERT_TRUE(concepts);
-        ASSERT_TRUE(meeting::appendConcept(*concepts, "REF", "Refrescos"));
-        store::CIERRA(*concepts);
-    }
+    ASSERT_NO_FATAL_FAILURE(addConcept());
     auto c = start(firstPlayers(4), 100);
     ASSERT_TRUE(c);
     Scoreboard board;

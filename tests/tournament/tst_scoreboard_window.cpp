@@ -43,25 +43,6 @@ const char kScreens[] = R"({"screens": [
     {"name": "Proyector", "x": 1366, "y": 0, "width": 1920, "height": 1080,
      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
 
-const struct
-{
-    const char *initials, *name;
-    double rating;
-} kPlayers[] = {
-    {"ANA", "Ana Lopez", 520},
-    {"BETO", "Beto Diaz", 480},
-    {"CARL", "Carlos Ruiz", 500},
-    {"DORA", "Dora Gil", 610},
-    {"EDUA", "Eduardo Paz", 450},
-    {"FELI", "Felipe Sol", 505},
-    {"GABY", "Gabriela Rey", 530},
-    {"HUGO", "Hugo Luna", 470},
-    {"IVAN", "Ivan Mar", 515},
-    {"JUAN", "Juan Rio", 495},
-    {"KIKO", "Enrique Vaz", 525},
-    {"PEPE", "Pepe Mora", 490},
-};
-
 Date today()
 {
     const QDate d = QDate::currentDate();

@@ -104,7 +104,7 @@ int fittingSize(const std::vector<std::vector<QString>> &rows,
             const int room = boxes[c].width() - 2 * std::max(2, boxes[c].height() / 8);
             const int width = reference.horizontalAdvance(row[c]);
             if (width > 0)
-                size = std::min(size, room * 100.0 / width);
+                size = std::min(size, room * 96.0 / width); // hinting may add a little
         }
     return std::max(int(size), 6);
 }
