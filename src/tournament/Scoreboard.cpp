@@ -59,17 +59,15 @@ bool Scoreboard::poll()
 }
 
 // Reads the tournament of `file` from the tables. A table held by another copy alone keeps
-// what is shown, to be read at the next poll; any other failure is shown until the
-// tournament changes again.
+// what is shown; any other failure is shown instead of the tournament. Either is read again
+// at the next poll.
 void Scoreboard::readTables(const TournamentFile &file)
 {
     auto control = Control::watch(file.number);
-    if (!control && control.status().isBusy()) {
-        m_current = false;
+    m_current = bool(control);
+    if (!control && control.status().isBusy())
         return;
-    }
     ++m_tableReads;
-    m_current = true;
     m_changes = file.changes;
     const SharedTimer timer = m_view.timer;
     m_view = ScoreboardView();

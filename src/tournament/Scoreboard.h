@@ -52,9 +52,9 @@ TimerNames timerNamesAt(const SharedTimer &timer, const core::Date &today, int n
 // Follows the open tournament of the installation folder without ever writing or locking a
 // row. Each poll() reads "Torneo.INI", a small file; the tables are read only when its change
 // counter moved (every copy moves it with each change it writes), another tournament was
-// opened, or the last read was held up by another copy working alone on a table. The tables
-// are open only while they are read, so the display never stands in the way of the closing
-// or a rebuild.
+// opened, or the last read failed or was held up by another copy working alone on a table.
+// The tables are open only while they are read, so the display never stands in the way of
+// the closing or a rebuild.
 //
 // Threading: the user-interface thread.
 class Scoreboard
@@ -70,7 +70,7 @@ private:
     void readTables(const TournamentFile &file);
 
     ScoreboardView m_view;
-    // The change counter of the last read, and whether that read has to be made again.
+    // The change counter of the last read, and whether that read stands (false: read again).
     int m_changes = 0;
     bool m_current = false;
     int m_tableReads = 0;

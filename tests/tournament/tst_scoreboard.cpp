@@ -226,8 +226,9 @@ TEST_F(ScoreboardTest, ATableHeldAloneByAnotherCopyIsReadWhenFree)
     EXPECT_TRUE(m_messages.done());
 }
 
-// No tournament open, one generated, its file damaged, then the file gone (closed): the board
-// follows each, and a damaged file is said in words instead of stopping it.
+// No tournament open, one generated, its file damaged, a table missing, then the file gone
+// (closed): the board follows each, and what cannot be read is said in words instead of
+// stopping it.
 TEST_F(ScoreboardTest, FollowsTheFileThatKeepsTheTournamentOpen)
 {
     Scoreboard board;
@@ -255,6 +256,21 @@ TEST_F(ScoreboardTest, FollowsTheFileThatKeepsTheTournamentOpen)
     std::ofstream(tournamentFilePath(), std::ios::binary) << good;
     EXPECT_TRUE(board.poll());
     EXPECT_EQ(board.view().standings.size(), 5u);
+
+    // A table that cannot be read is said, and read again at the next look until it can.
+    const std::string table = store::findFile(m_dir.path().string(), "TORNEOSR.DBF");
+    std::filesystem::rename(table, table + ".aparte");
+    board = Scoreboard();
+    EXPECT_TRUE(board.poll());
+    EXPECT_EQ(board.view().number, "0001");
+    EXPECT_EQ(board.view().problem.rfind("No se puede mostrar el torneo: ", 0), 0u)
+        << board.view().problem;
+    EXPECT_TRUE(board.view().standings.empty());
+    std::filesystem::rename(table + ".aparte", table);
+    EXPECT_TRUE(board.poll());
+    EXPECT_TRUE(board.view().problem.empty());
+    EXPECT_EQ(board.view().standings.size(), 5u);
+
     std::filesystem::remove(tournamentFilePath());
     EXPECT_TRUE(board.poll());
     EXPECT_FALSE(board.view().open());
