@@ -985,7 +985,8 @@ core::Status Control::shareTimer(const SharedTimer &timer)
 
 core::Result<bool> Control::refresh()
 {
-    if (m_entry.JUESEL > 0 || m_changing)
+    // Nothing to read while the tables are let go (the closing has them).
+    if (m_entry.JUESEL > 0 || m_changing || !m_tables)
         return false;
     // Without the writers' lock: a copy at work never holds up this one's window, and what
     // is read half way through its step is read whole at the next refresh.

@@ -204,7 +204,8 @@ public:
     // ---- other copies -------------------------------------------------------------------
     // Reads the tournament again and computes it without writing anything; true when what
     // the window shows changed (another copy wrote). Does nothing while a game is selected
-    // or a change is being made. Takes no lock: it never waits for another copy.
+    // or a change is being made, nor while the tables are let go. Takes no lock: it never
+    // waits for another copy.
     core::Result<bool> refresh();
 
 private:

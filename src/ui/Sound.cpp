@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QtEndian>
@@ -115,9 +116,10 @@ int toneSequenceCount()
 
 struct SoundFilePlayer::Impl
 {
-    QMediaPlayer *player = nullptr;
-    QAudioOutput *output = nullptr;
+    // Belongs to the application, so that it never outlives it.
+    QPointer<QMediaPlayer> player;
     bool opened = false;
+    bool audible = false;
     bool failed = false;
 };
 
@@ -127,7 +129,7 @@ SoundFilePlayer::SoundFilePlayer()
 
 SoundFilePlayer::~SoundFilePlayer()
 {
-    delete m_impl->player;
+    delete m_impl->player.data();
     delete m_impl;
 }
 
@@ -135,19 +137,29 @@ bool SoundFilePlayer::open(const QString &path)
 {
     close();
     selectMediaBackend();
-    if (!qApp || !QFileInfo(path).isFile() || QMediaDevices::audioOutputs().isEmpty())
+    if (!qApp || !QFileInfo(path).isFile())
         return false;
     Impl &d = *m_impl;
     if (!d.player) {
-        d.player = new QMediaPlayer;
-        d.output = new QAudioOutput(d.player);
-        d.player->setAudioOutput(d.output);
+        d.player = new QMediaPlayer(qApp);
         // A file that cannot be decoded is only silent.
         QObject::connect(d.player,
                          &QMediaPlayer::errorOccurred,
                          d.player,
                          [&d](QMediaPlayer::Error, const QString &) { d.failed = true; });
+        QObject::connect(d.player,
+                         &QMediaPlayer::mediaStatusChanged,
+                         d.player,
+                         [&d](QMediaPlayer::MediaStatus status) {
+                             if (status == QMediaPlayer::InvalidMedia)
+                                 d.failed = true;
+                         });
     }
+    // The file is read even without a device to play it on, so that what cannot be decoded
+    // is known; it only sounds where there is one.
+    d.audible = !QMediaDevices::audioOutputs().isEmpty();
+    if (d.audible && !d.player->audioOutput())
+        d.player->setAudioOutput(new QAudioOutput(d.player));
     d.failed = false;
     d.player->setSource(QUrl::fromLocalFile(path));
     d.opened = true;
@@ -156,7 +168,7 @@ bool SoundFilePlayer::open(const QString &path)
 
 void SoundFilePlayer::play()
 {
-    if (m_impl->opened)
+    if (m_impl->opened && m_impl->audible && !m_impl->failed)
         m_impl->player->play();
 }
 
@@ -170,19 +182,47 @@ void SoundFilePlayer::close()
 {
     if (!m_impl->opened)
         return;
+    m_impl->opened = false;
+    if (!m_impl->player)
+        return;
     m_impl->player->stop();
     m_impl->player->setSource(QUrl());
-    m_impl->opened = false;
+}
+
+QString SoundFilePlayer::file() const
+{
+    return m_impl->opened && m_impl->player ? m_impl->player->source().toLocalFile() : QString();
+}
+
+bool SoundFilePlayer::loaded() const
+{
+    if (!m_impl->opened || !m_impl->player)
+        return false;
+    switch (m_impl->player->mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::EndOfMedia:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool SoundFilePlayer::playing() const
 {
-    return m_impl->opened && m_impl->player->playbackState() == QMediaPlayer::PlayingState;
+    return m_impl->opened && m_impl->player
+           && m_impl->player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+bool SoundFilePlayer::audible() const
+{
+    return m_impl->opened && m_impl->audible;
 }
 
 bool SoundFilePlayer::failed() const
 {
-    return m_impl->failed;
+    return m_impl->opened && m_impl->failed;
 }
 
 void playTones(const std::vector<Tone> &tones)

@@ -29,7 +29,9 @@ void selectMediaBackend();
 // A player of the program's sound files, driven by commands as a media control interface is:
 // open a file, play it, stop it, close it; opening another file cuts the one sounding. A
 // missing or undecodable file, or a machine without audio output, makes it silent: no
-// command ever fails or waits. Goes through Qt Multimedia with its GStreamer backend.
+// command ever fails, waits or shows a message. Goes through Qt Multimedia with its
+// GStreamer backend; an opened file is read (and its decoding tried) even where there is no
+// device to play it on.
 // Threading: the user-interface thread.
 class SoundFilePlayer
 {
@@ -39,15 +41,20 @@ public:
     SoundFilePlayer(const SoundFilePlayer &) = delete;
     SoundFilePlayer &operator=(const SoundFilePlayer &) = delete;
 
-    // Opens `path` for playing; false (and nothing open) when the file is not there or no
-    // audio output exists.
+    // Opens `path` for playing, closing the file open before; false (and nothing open) when
+    // the file is not there.
     bool open(const QString &path);
     void play();
     void stop();
     void close();
 
-    // Whether the open file is playing now, and whether its decoding failed (for tests).
+    // The open file ("" when none); whether the media framework has read it as a sound,
+    // whether it is sounding now, whether it would sound (an audio output exists), and
+    // whether it could not be decoded.
+    QString file() const;
+    bool loaded() const;
     bool playing() const;
+    bool audible() const;
     bool failed() const;
 
 private:

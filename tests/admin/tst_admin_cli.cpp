@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using testsupport::runProcess;
 
@@ -41,6 +42,14 @@ TEST(AdminCli, RebuildShowsOneProgressLineAndLeavesAConsistentFolder)
     testsupport::TempDir dir;
     const std::string club = (dir.path() / "club").string();
     ASSERT_EQ(runProcess({ZARVENDO_ADMIN, "init", club}).exitCode, 0);
+    // A new installation has the game timer's warnings: MPEG audio files of its own.
+    for (const char *sound :
+         {"AvisoTorneo0.MP3", "AvisoTorneo1.MP3", "AvisoTorneo2.MP3", "AvisoTorneoFin.MP3"}) {
+        std::ifstream in(dir.path() / "club" / "RECURSOS" / sound, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 1000u) << sound;
+        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF) << sound;
+    }
     const auto r = runProcess({ZARVENDO_ADMIN, "rebuild", club});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");

@@ -357,3 +357,65 @@ TEST_F(AdminResults, CopiesEnteringResultsAtOnceLoseNone)
         played += r.played;
     EXPECT_EQ(played, 4 * games);
 }
+
+// The closing headless: a mode the window would not offer is refused and nothing changes;
+// while another copy has the tournament's tables open the closing waits, saying so, and
+// closes once they are free, naming the backup it took first; "restore" with that backup
+// gives the folder back byte for byte, the tournament open again.
+TEST_F(AdminResults, ClosedHeadlessAfterAnotherCopyLetsGoAndRestoredFromItsBackup)
+{
+    namespace fs = std::filesystem;
+    ASSERT_NO_FATAL_FAILURE(generate("ANA,BETO,CARL,DORA"));
+    ASSERT_EQ(result({"1", "120", "50"}).exitCode, 0);
+    const std::string dir = m_club.path().string();
+    const auto before = folderSnapshot(m_club.path());
+
+    auto r = run({"close-tournament", dir, "--mode", "complete"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "ERROR: Aun hay 2 partidos NO jugados: el torneo se cierra como reunion (--mode "
+              "meeting) o se elimina (--mode erase).\n");
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{"close-tournament", dir},
+          std::vector<std::string>{"close-tournament", dir, "--mode", "all"}}) {
+        r = run(bad);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("(see --help)"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(folderSnapshot(m_club.path()) == before);
+
+    // Another copy watching the tournament: the closing waits for it.
+    auto watcher = tournament::Control::open("0001", true);
+    ASSERT_TRUE(watcher) << watcher.status().toString();
+    ProcessResult closing;
+    std::thread copy([&] { closing = run({"close-tournament", dir, "--mode", "meeting"}); });
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    EXPECT_TRUE(folderSnapshot(m_club.path()).count("Torneo.INI"));
+    watcher->reset();
+    store::CIERRA();
+    copy.join();
+    ASSERT_EQ(closing.exitCode, 0) << closing.err;
+    EXPECT_NE(closing.err.find("esta siendo utilizado por otro usuario"), std::string::npos)
+        << closing.err;
+    const std::string closed = "Torneo No. 1 cerrado como reunion normal; respaldo previo: ";
+    const std::size_t at = closing.out.find(closed);
+    ASSERT_NE(at, std::string::npos) << closing.out;
+    const std::string backup = closing.out.substr(at + closed.size(), 15);
+    EXPECT_FALSE(tournament::tournamentIsOpen());
+    EXPECT_EQ(tableRows("Juegos", {"FECH", "JSDT"}), std::vector<std::string>{"20240315|2"});
+    EXPECT_TRUE(tableRows("TorneosR", {"TORN"}).empty());
+    EXPECT_EQ(run({"verify", dir}).exitCode, 0);
+
+    r = run({"backups", dir});
+    EXPECT_NE(r.out.find(backup), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Cierre del torneo No. 1"), std::string::npos) << r.out;
+    r = run({"restore", dir, backup});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto restored = folderSnapshot(m_club.path());
+    std::erase_if(restored, [](const auto &f) { return f.first.rfind("Respaldos/", 0) == 0; });
+    EXPECT_TRUE(restored == before);
+    EXPECT_TRUE(tournament::tournamentIsOpen());
+    r = run({"standings", dir});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("1 de 3 juegos jugados"), std::string::npos) << r.out;
+}

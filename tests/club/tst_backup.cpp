@@ -8,6 +8,7 @@
 #include "core/Session.h"
 #include "store/TableAccess.h"
 #include "store/io/FaultInjectingFileSystem.h"
+#include "support/CapturedMessages.h"
 #include "support/ChildProcess.h"
 #include "support/Environment.h"
 #include "support/ScriptedMessages.h"
@@ -51,37 +52,7 @@ Snapshot snapshot(const fs::path &folder)
     return files;
 }
 
-// Takes every message, for texts that carry a path or an engine's reason.
-struct Captured : core::Messages
-{
-    Captured() { core::setMessages(this); }
-    ~Captured() override { core::setMessages(nullptr); }
-    bool qormsg(const std::string &k,
-                const std::string &t,
-                const std::string &,
-                const std::string &) override
-    {
-        shown.push_back(k + ": " + t);
-        return false;
-    }
-    void error(const std::string &t, const std::string &) override
-    {
-        shown.push_back("ERROR: " + t);
-    }
-    void errsis(const std::string &t, const std::string &) override
-    {
-        shown.push_back("ERRSIS: " + t);
-    }
-    core::PromptValue pregunta(const std::string &,
-                               const core::PromptValue &v,
-                               const std::string &,
-                               const std::string &,
-                               const std::string &) override
-    {
-        return v;
-    }
-    std::vector<std::string> shown;
-};
+using Captured = testsupport::CapturedMessages;
 
 RebuildOptions rebuildOptions(const std::string &backupReason = {})
 {

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/CapturedMessages.h"
 #include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 #include "support/Process.h"
@@ -410,41 +411,7 @@ TEST_F(Rebuild, ATableHeldByAnotherCopyMakesTheRebuildWaitForIt)
     EXPECT_EQ(verify(), 0);
 }
 
-namespace {
-
-// Takes every message, for texts that name a temporary path.
-struct Captured : core::Messages
-{
-    Captured() { core::setMessages(this); }
-    ~Captured() override { core::setMessages(nullptr); }
-    bool qormsg(const std::string &k,
-                const std::string &t,
-                const std::string &,
-                const std::string &) override
-    {
-        shown.push_back(k + ": " + t);
-        return false;
-    }
-    void error(const std::string &t, const std::string &) override
-    {
-        shown.push_back("ERROR: " + t);
-    }
-    void errsis(const std::string &t, const std::string &) override
-    {
-        shown.push_back("ERRSIS: " + t);
-    }
-    core::PromptValue pregunta(const std::string &,
-                               const core::PromptValue &v,
-                               const std::string &,
-                               const std::string &,
-                               const std::string &) override
-    {
-        return v;
-    }
-    std::vector<std::string> shown;
-};
-
-} // namespace
+using Captured = testsupport::CapturedMessages;
 
 TEST_F(Rebuild, ADamagedTableStopsTheRebuildWithAReportAndLeavesNobodyLockedOut)
 {

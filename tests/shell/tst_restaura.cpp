@@ -9,6 +9,7 @@
 #include "shell/Startup.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
@@ -192,18 +193,7 @@ public:
 };
 
 // Counts the dialogs "RESTAURA" that were shown.
-class ShownCounter : public QObject
-{
-public:
-    ShownCounter() { qApp->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && dynamic_cast<shell::RestauraDialog *>(watched))
-            ++shown;
-        return false;
-    }
-    int shown = 0;
-};
+using ShownCounter = testsupport::ShownCounter<shell::RestauraDialog>;
 
 QAction *reordenarEntry(shell::MainWindow &window)
 {

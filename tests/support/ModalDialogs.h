@@ -17,6 +17,22 @@
 
 namespace testsupport {
 
+// Counts the windows of class `W` shown while it lives, such as the ones that open and close
+// by themselves before a step could see them.
+template<class W>
+class ShownCounter : public QObject
+{
+public:
+    ShownCounter() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && dynamic_cast<W *>(watched))
+            ++shown;
+        return false;
+    }
+    int shown = 0;
+};
+
 // Drives a modal dialog from a single-shot timer: call it before the code that runs the
 // dialog; `action` gets the next modal widget that shows up (polled every 10 ms) and
 // should close it. Gives up silently after `timeoutMs`, which the test then sees as a

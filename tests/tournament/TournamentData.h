@@ -11,6 +11,7 @@
 #include "tournament/Definition.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +112,24 @@ inline bool addTournament(int number,
 }
 
 // A game of a meeting, as the capture stores one.
+// Defines and generates, as its windows do, a tournament on `date` of the first `count`
+// players of the catalog in catalog order, one round, the seats drawn from `seed`; false
+// when a step fails.
+inline bool generateTournament(const core::Date &date, int count, std::uint64_t seed = 5)
+{
+    auto def = tournament::Definition::open(date);
+    if (!def)
+        return false;
+    (*def)->startRegistration(count);
+    for (int row = 0; row < count; ++row) {
+        double performance = 0;
+        if (!(*def)->TORL_CPV(row, row, performance))
+            return false;
+        (*def)->choose(row, row, performance);
+    }
+    return bool((*def)->TORL_GJ(1, seed));
+}
+
 inline bool addGame(const core::Date &date, const std::array<const char *, 4> &players)
 {
     return appendRow("Juegos", [&](store::Table &t) {

@@ -11,6 +11,7 @@
 #include "meeting/Catalogs.h"
 #include "meeting/Text.h"
 #include "store/io/FaultInjectingFileSystem.h"
+#include "support/CapturedMessages.h"
 #include "support/IndependentReader.h"
 #include "tournament/Closing.h"
 #include "tournament/Control.h"
@@ -71,37 +72,7 @@ Snapshot dataFiles(const fs::path &folder)
     return files;
 }
 
-// Takes every message and answers No, for runs whose messages depend on where they fail.
-struct Captured : core::Messages
-{
-    Captured() { core::setMessages(this); }
-    ~Captured() override { core::setMessages(nullptr); }
-    bool qormsg(const std::string &k,
-                const std::string &t,
-                const std::string &,
-                const std::string &) override
-    {
-        shown.push_back(k + ": " + t);
-        return false;
-    }
-    void error(const std::string &t, const std::string &) override
-    {
-        shown.push_back("ERROR: " + t);
-    }
-    void errsis(const std::string &t, const std::string &) override
-    {
-        shown.push_back("ERRSIS: " + t);
-    }
-    core::PromptValue pregunta(const std::string &,
-                               const core::PromptValue &v,
-                               const std::string &,
-                               const std::string &,
-                               const std::string &) override
-    {
-        return v;
-    }
-    std::vector<std::string> shown;
-};
+using Captured = testsupport::CapturedMessages;
 
 // What the standings said of a participant when the closing began.
 struct Final

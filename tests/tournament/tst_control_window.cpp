@@ -90,15 +90,7 @@ private slots:
         QVERIFY(meeting::appendConcept(*concepts, "REF", "Refrescos"));
         store::CIERRA(*concepts);
         // The tournament of the four, seats drawn from a fixed seed.
-        auto def = tournament::Definition::open(kToday);
-        QVERIFY(def);
-        (*def)->startRegistration(4);
-        for (int row = 0; row < 4; ++row) {
-            double performance = 0;
-            QVERIFY((*def)->TORL_CPV(row, row, performance));
-            (*def)->choose(row, row, performance);
-        }
-        QVERIFY((*def)->TORL_GJ(1, 5));
+        QVERIFY(generateTournament(kToday, 4));
     }
     void cleanup()
     {

@@ -84,18 +84,10 @@ class TestScoreboardWindow : public QObject
 
     TempDir *m_dir = nullptr;
 
-    // A tournament of `players` of the club on today's date, seats drawn from a fixed seed.
+    // A tournament of the first `players` of the club on today's date.
     void generate(int players)
     {
-        auto def = tournament::Definition::open(core::Session::instance().FHOY);
-        QVERIFY(def);
-        (*def)->startRegistration(players);
-        for (int row = 0; row < players; ++row) {
-            double performance = 0;
-            QVERIFY((*def)->TORL_CPV(row, row, performance));
-            (*def)->choose(row, row, performance);
-        }
-        QVERIFY((*def)->TORL_GJ(1, 5));
+        QVERIFY(generateTournament(core::Session::instance().FHOY, players));
     }
 
     // Another copy of the program enters a result: `zarvendo-admin tournament-result`.

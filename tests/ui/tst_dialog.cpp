@@ -159,11 +159,11 @@ private slots:
                                  "Repo_GDR",       "Repo_IHC",        "Repo_JXJ",
                                  "Util_Cac",       "Util_CaE",        "Defi_Imp",
                                  "Acer_NoH",       "Expl_Des",        "Repo_FAF",
-                                 "Torn_Lar_Pan"};
+                                 "Util_Res",       "Torn_Lar_Pan"};
         for (const QString &topic : topics) {
             QVERIFY2(ui::hasHelpTopic(topic), qPrintable(topic));
             const QString page = ui::helpPage(topic);
-            QVERIFY2(page.contains("<h1>") && page.size() > 600, qPrintable(topic));
+            QVERIFY2(page.count("<h1>") == 1 && page.size() > 600, qPrintable(topic));
         }
         // Every link between pages leads to a page.
         for (const QString &topic : ui::helpTopics()) {

@@ -23,9 +23,14 @@ public:
     void open(const std::string &path) override { m_player.open(QString::fromStdString(path)); }
     void play() override { m_player.play(); }
 
-private:
     ui::SoundFilePlayer m_player;
 };
+
+MediaTimerSound &mediaSound()
+{
+    static MediaTimerSound sound;
+    return sound;
+}
 
 // OTMRCRO: made on first use, owned by the main window (by the application while there is
 // none), so it outlives the control window.
@@ -51,8 +56,12 @@ QTimer &tickTimer()
 
 TimerSound &mediaTimerSound()
 {
-    static MediaTimerSound sound;
-    return sound;
+    return mediaSound();
+}
+
+const ui::SoundFilePlayer &timerSoundPlayer()
+{
+    return mediaSound().m_player;
 }
 
 void TLS_CRO()

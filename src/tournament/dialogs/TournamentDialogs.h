@@ -3,6 +3,10 @@
 #include <functional>
 #include <string>
 
+namespace ui {
+class SoundFilePlayer;
+}
+
 namespace tournament {
 
 class Control;
@@ -51,8 +55,10 @@ ControlCalls &controlCalls();
 // warnings go to the sound GameTimer has, mediaTimerSound() unless another was set.
 void TLS_CRO();
 void TLS_CMR();
-// The timer's warnings played from "RECURSOS" through Qt Multimedia.
+// The timer's warnings played from "RECURSOS" through Qt Multimedia, and the player behind
+// them (the file it has open, whether it was read).
 TimerSound &mediaTimerSound();
+const ui::SoundFilePlayer &timerSoundPlayer();
 
 // The club row dialog (`CTA_SES`) for row `row` of control.CUETOR(), -1 to add one; then the
 // recompute.
