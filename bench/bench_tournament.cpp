@@ -1,8 +1,10 @@
 // The control of a long tournament on a long club history: one result entered as the
 // window's "Aceptar" does (the tournament read again under the writers' lock, the result
 // stored, standings, money and club rows recomputed and written), a recompute that changes
-// nothing, the refresh a copy watching the tournament makes every two seconds, and the
-// tournament's report written as a PDF file halfway through the tournament.
+// nothing, the refresh a copy watching the tournament makes every two seconds, the
+// tournament's report written as a PDF file halfway through the tournament, and the
+// tournament's display: its look every second while nothing changes, and its read after a
+// change.
 //
 // A tournament of 12 (33 games) is generated on a copy of the demo club (1,000,000 games
 // unless ZARVENDO_BENCH_CAPTURE_GAMES says otherwise; see DemoClub.h), a week after its
@@ -15,6 +17,7 @@
 #include "reports/TournamentReport.h"
 #include "tournament/Control.h"
 #include "tournament/Definition.h"
+#include "tournament/Scoreboard.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -213,6 +216,46 @@ void BM_TournamentReportPdf(benchmark::State &state)
     std::filesystem::remove(file);
 }
 BENCHMARK(BM_TournamentReportPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// (e) The display's look every second while nothing changed: "Torneo.INI" read, no table.
+void BM_ScoreboardLookUnchanged(benchmark::State &state)
+{
+    Tournament t = openTournament("tournament-look");
+    if (!t.control) {
+        state.SkipWithError(t.problem.c_str());
+        return;
+    }
+    t.control.reset(); // the display runs in a copy of its own
+    tournament::Scoreboard board;
+    board.poll();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(board.poll());
+    if (board.tableReads() != 1)
+        state.SkipWithError("the tables were read again with nothing changed");
+}
+BENCHMARK(BM_ScoreboardLookUnchanged)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
+
+// (f) The display's read after a change: the tables opened read-only, the tournament read and
+// computed, the tables closed.
+void BM_ScoreboardReadAfterChange(benchmark::State &state)
+{
+    Tournament t = openTournament("tournament-watch");
+    if (!t.control) {
+        state.SkipWithError(t.problem.c_str());
+        return;
+    }
+    const std::string number = t.control->NUMTOR();
+    t.control.reset();
+    for (auto _ : state) {
+        auto watched = tournament::Control::watch(number);
+        if (!watched) {
+            state.SkipWithError("the tournament could not be read");
+            break;
+        }
+        benchmark::DoNotOptimize((*watched)->DATPAR().size());
+    }
+}
+BENCHMARK(BM_ScoreboardReadAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 } // namespace
 

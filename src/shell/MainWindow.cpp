@@ -182,6 +182,10 @@ QMenuBar *MENUPRIN(MainWindow *window, const QString &)
 
     QMenu *tournaments = bar->addMenu("&Torneos");
     window->addEntry(tournaments, "&Torneo largo", "Todos contra todos", call(m.TORNEOL));
+    window->addEntry(tournaments,
+                     "&Pantalla del torneo",
+                     "Mostrar el torneo abierto en otra pantalla o un proyector",
+                     call(m.tournamentDisplay));
 
     QMenu *reports = bar->addMenu("&Reportes");
     window->addEntry(reports,

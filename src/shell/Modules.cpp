@@ -8,6 +8,7 @@
 #include "shell/RestauraDialog.h"
 #include "shell/Startup.h"
 #include "tournament/Closing.h"
+#include "tournament/dialogs/ScoreboardWindow.h"
 #include "tournament/dialogs/TournamentDialogs.h"
 #include "utilities/dialogs/UtilityDialogs.h"
 
@@ -68,6 +69,10 @@ void installModules()
         = routine("ESTADIMPHJS", [](bool tournamentMode) { reports::ESTADIMPHJS(tournamentMode); });
     m.ESTADIMPHJS = [sheets] { sheets(false); };
     m.TORNEOL = routine("TORNEOL", [] { tournament::TORNEOL(); });
+    m.tournamentDisplay = routine("tournamentDisplay", [] { tournament::openScoreboard(); });
+    m.runTournamentDisplay = routine("runTournamentDisplay", [](const std::string &screen) {
+        tournament::runScoreboard(screen);
+    });
     // The control window's top row.
     tournament::ControlCalls &calls = tournament::controlCalls();
     calls.TLS_CT = [](tournament::Control &control) {

@@ -20,6 +20,10 @@ struct Modules
     std::function<void()> CONCEPTOLIST;
     std::function<void()> CAPJUEGOS;
     std::function<void()> TORNEOL;
+    // The open tournament on a second screen or a projector: started in a copy of its own
+    // (the menu entry), or run in this one on the screen named (`zarvendo --display`).
+    std::function<void()> tournamentDisplay;
+    std::function<void(const std::string &screen)> runTournamentDisplay;
     // mode "RXJ" (summary by player) or "AXP" (games list).
     std::function<void(const std::string &mode)> REPXJUG;
     // Two players face to face: their games together and against each other.

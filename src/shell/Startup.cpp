@@ -227,14 +227,38 @@ bool runExitActions()
     return !actions.empty();
 }
 
+std::optional<std::string> displayRequest(const std::optional<std::string> &argument)
+{
+    if (!argument)
+        return std::nullopt;
+    const QString given = QString::fromStdString(*argument).trimmed();
+    const QString option = "--display";
+    if (given.compare(option, Qt::CaseInsensitive) == 0)
+        return std::string();
+    if (given.startsWith(option + "=", Qt::CaseInsensitive))
+        return given.mid(option.size() + 1).toStdString();
+    return std::nullopt;
+}
+
 std::optional<std::string> MAIN(const std::optional<std::string> &argument)
 {
     core::Session &session = core::Session::instance();
-    session.start(std::filesystem::current_path().string(), machineDate(), argument);
+    const std::optional<std::string> display = displayRequest(argument);
+    session.start(
+        std::filesystem::current_path().string(), machineDate(), display ? std::nullopt : argument);
     // The session settings: shared opens, deleted rows hidden, dd/mm/yyyy dates and the
     // two-digit year window are the table layer's and the edit field's own defaults.
     ui::SETGETCOLORFOCUS();
     store::CIERRA();
+
+    if (display) {
+        // Straight into the tournament's display: no main window, no start-up checks, no
+        // first-run guidance; it only reads.
+        CLTEDAT();
+        if (modules().runTournamentDisplay)
+            modules().runTournamentDisplay(*display);
+        return std::nullopt;
+    }
 
     const std::string answer = session.commandLineAnswer();
     if (!answer.empty()) {

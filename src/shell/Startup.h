@@ -12,7 +12,12 @@ inline constexpr char kDefaultClubName[] = "Mi club de domino";
 // the session state for a run in the working folder, answers the command-line query (shown
 // in an information box and written to standard output; no window is built) or runs the main
 // window until it closes, then the exit actions of PARAMFIN. Returns the answer it showed.
+// Besides the query, MAIN takes "--display" (any case) or "--display=SCREEN" to start
+// straight into the tournament's display, on that screen of Qt's list.
 std::optional<std::string> MAIN(const std::optional<std::string> &argument);
+// The screen asked for by a "--display" argument ("" for none named), or nullopt when the
+// argument asks for something else.
+std::optional<std::string> displayRequest(const std::optional<std::string> &argument);
 
 // EMPRESA entry 1: the default club name, or the trimmed record 4 of Parametr when the
 // installation folder holds "PARAMETR.DBF".

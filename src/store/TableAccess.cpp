@@ -174,8 +174,12 @@ std::string defaultTagFor(const std::string &tableName)
     return {};
 }
 
+namespace {
+
+// Opens `name` in the first free area (or an overflow one) with `options`; while another copy
+// has the table and `wait` is set, keeps trying, with the busy message every five seconds.
 Result<std::string>
-ABREARCHIVO(const std::string &name, bool shared, bool defaultTag, bool indexMayBeMissing)
+openInArea(const std::string &name, const TableOpenOptions &options, bool defaultTag, bool wait)
 {
     Areas &a = areas();
     int slot = 0;
@@ -188,9 +192,6 @@ ABREARCHIVO(const std::string &name, bool shared, bool defaultTag, bool indexMay
     const std::string alias = upper(slot ? base + kAreaCharacters[slot - 1] : base);
     const std::string path = tablePath(name);
 
-    TableOpenOptions options;
-    options.exclusive = !shared;
-    options.ignoreMissingIndex = indexMayBeMissing;
     double start = now();
     for (;;) {
         auto opened = Table::open(fileSystem(), path, options);
@@ -211,7 +212,7 @@ ABREARCHIVO(const std::string &name, bool shared, bool defaultTag, bool indexMay
             }
             return alias;
         }
-        if (!opened.status().isBusy())
+        if (!opened.status().isBusy() || !wait)
             return opened.status();
         if (elapsed(start) < 5.0) {
             pause();
@@ -221,6 +222,24 @@ ABREARCHIVO(const std::string &name, bool shared, bool defaultTag, bool indexMay
                     + "\" esta siendo utilizado por otro usuario.\r\nAvisale que lo desocupe");
         start = now();
     }
+}
+
+} // namespace
+
+Result<std::string>
+ABREARCHIVO(const std::string &name, bool shared, bool defaultTag, bool indexMayBeMissing)
+{
+    TableOpenOptions options;
+    options.exclusive = !shared;
+    options.ignoreMissingIndex = indexMayBeMissing;
+    return openInArea(name, options, defaultTag, true);
+}
+
+Result<std::string> openToRead(const std::string &name)
+{
+    TableOpenOptions options;
+    options.readOnly = true;
+    return openInArea(name, options, true, false);
 }
 
 void CIERRA(const std::string &alias, int selectArea)

@@ -28,6 +28,12 @@ Result<std::string> ABREARCHIVO(const std::string &name,
                                 bool defaultTag = true,
                                 bool indexMayBeMissing = false);
 
+// Opens a table as ABREARCHIVO does, shared, for a copy that only looks at the data (the
+// tournament display): read-only, so that any change through it is refused, and without
+// waiting: Busy at once while another copy has the table alone, so that the caller tries
+// again later instead of holding anything up.
+Result<std::string> openToRead(const std::string &name);
+
 // Closes the table of `alias`, or every table when it is empty; then makes `selectArea`
 // current when given (1..37).
 void CIERRA(const std::string &alias = {}, int selectArea = 0);

@@ -72,6 +72,15 @@ constexpr TableName kTables[] = {
     {"TorneosR", "TR", ""},
 };
 
+// Corruption naming "Torneo.INI" when it holds another tournament than `number`.
+Status sameTournament(const TournamentFile &file, const std::string &number)
+{
+    if (file.number == number)
+        return Status::ok();
+    return Status::corruption(
+        tournamentFilePath(), 0, "names the tournament " + file.number + ", not " + number);
+}
+
 } // namespace
 
 struct Control::Tables
@@ -80,6 +89,7 @@ struct Control::Tables
     Table *jugador = nullptr, *juegos = nullptr, *ingEgrSe = nullptr, *ctasClub = nullptr,
           *torParti = nullptr, *torneosR = nullptr;
     std::vector<std::string> opened;
+    bool named = false;                // the session names JG, JS, ... are this control's
     std::uint32_t tournamentRecno = 0; // the `TorneosR` row
 
     int jInic = -1, jNomb = -1;
@@ -93,8 +103,9 @@ struct Control::Tables
     ~Tables()
     {
         auto &aliases = core::Session::instance().aliases;
-        for (const TableName &name : kTables)
-            aliases.erase(name.sessionName);
+        if (named)
+            for (const TableName &name : kTables)
+                aliases.erase(name.sessionName);
         for (const std::string &alias : opened)
             store::CIERRA(alias);
     }
@@ -143,6 +154,11 @@ Control::open(const std::string &number, bool look, Access access)
     return control;
 }
 
+core::Result<std::unique_ptr<Control>> Control::watch(const std::string &number)
+{
+    return open(number, true, Access::Watch);
+}
+
 void Control::release()
 {
     m_tables.reset();
@@ -159,25 +175,32 @@ core::Status Control::attach(bool look, Access access)
     m_rows.clear();
     m_swapped.clear();
     clearEntry();
-    auto concepts = meeting::readConcepts();
-    if (!concepts)
-        return concepts.status();
-    m_concepts = std::move(*concepts);
+    const bool watching = access == Access::Watch;
+    // A watcher offers no club rows to edit: it needs no concepts.
+    if (!watching) {
+        auto concepts = meeting::readConcepts();
+        if (!concepts)
+            return concepts.status();
+        m_concepts = std::move(*concepts);
+    }
 
     m_tables = std::make_unique<Tables>();
     Tables &tb = *m_tables;
+    tb.named = !watching;
     std::string *aliasOf[] = {&tb.jg, &tb.js, &tb.ie, &tb.cc, &tb.tp, &tb.tr};
     Table **tableOf[]
         = {&tb.jugador, &tb.juegos, &tb.ingEgrSe, &tb.ctasClub, &tb.torParti, &tb.torneosR};
     auto &aliases = core::Session::instance().aliases;
     for (std::size_t i = 0; i < std::size(kTables); ++i) {
         // The players are only read.
-        const bool shared = access == Access::Shared || i == 0;
-        auto alias = store::ABREARCHIVO(kTables[i].table, shared);
+        const bool shared = access != Access::Exclusive || i == 0;
+        auto alias = watching ? store::openToRead(kTables[i].table)
+                              : store::ABREARCHIVO(kTables[i].table, shared);
         if (!alias)
             return alias.status();
         tb.opened.push_back(*alias);
-        aliases[kTables[i].sessionName] = *alias;
+        if (tb.named)
+            aliases[kTables[i].sessionName] = *alias;
         *aliasOf[i] = *alias;
         *tableOf[i] = store::area(*alias);
         STORE_RETURN_IF_ERROR((*tableOf[i])->setOrder(kTables[i].order));
@@ -201,6 +224,12 @@ core::Status Control::attach(bool look, Access access)
                                 + withoutLeadingZeros(m_number));
     STORE_RETURN_IF_ERROR(readParticipants());
 
+    if (watching) {
+        // Without the writers' lock, as refresh() reads: a copy at work is never held up.
+        STORE_RETURN_IF_ERROR(load());
+        auto computed = recompute(Mode::Look);
+        return computed ? Status::ok() : computed.status();
+    }
     WritersLock lock(*tb.juegos);
     STORE_RETURN_IF_ERROR(lock.status());
     STORE_RETURN_IF_ERROR(load());
@@ -268,9 +297,7 @@ core::Status Control::load()
     auto file = readTournamentFile(int(games.size()));
     if (!file)
         return file.status();
-    if (file->number != m_number)
-        return Status::corruption(
-            tournamentFilePath(), 0, "names the tournament " + file->number + ", not " + m_number);
+    STORE_RETURN_IF_ERROR(sameTournament(*file, m_number));
     for (std::size_t k = 0; k < games.size(); ++k) {
         games[k].tantosWon = file->tantos[k].winners;
         games[k].tantosLost = file->tantos[k].losers;
@@ -419,7 +446,9 @@ core::Result<bool> Control::writeTaxRows(Mode mode)
     return wrote;
 }
 
-core::Status Control::writeFile()
+// `wroteTables`: the step changed a table. Either that or a new content of the file moves the
+// change counter, so that the copies showing the tournament read it again.
+core::Status Control::writeFile(bool wroteTables)
 {
     TournamentFile file;
     file.number = m_number;
@@ -427,8 +456,11 @@ core::Status Control::writeFile()
     file.stakes = m_stakes;
     for (const TournamentGame &g : m_games)
         file.tantos.push_back({g.tantosWon, g.tantosLost});
-    if (file == m_file)
+    file.changes = m_file.changes;
+    file.timer = m_file.timer;
+    if (file == m_file && !wroteTables)
         return Status::ok();
+    ++file.changes;
     STORE_RETURN_IF_ERROR(writeTournamentFile(file));
     m_file = std::move(file);
     return Status::ok();
@@ -474,7 +506,9 @@ core::Result<bool> Control::recompute(Mode mode)
             STORE_RETURN_IF_ERROR(tb.juegos->commit());
         if (wroteClub)
             STORE_RETURN_IF_ERROR(tb.ctasClub->commit());
-        STORE_RETURN_IF_ERROR(writeFile());
+        const bool wroteTables = wroteTournament || wroteGames || wroteClub || m_wroteRows;
+        m_wroteRows = false;
+        STORE_RETURN_IF_ERROR(writeFile(wroteTables));
     }
     clearEntry();
     return true;
@@ -496,6 +530,7 @@ core::Result<bool> Control::change(const std::function<core::Status()> &apply)
     } changing(m_changing);
     WritersLock lock(*tb.juegos);
     STORE_RETURN_IF_ERROR(lock.status());
+    m_wroteRows = false;
     STORE_RETURN_IF_ERROR(load());
     // The pairs swapped since the last recompute, as they are shown: a swap holds whatever
     // ends the capture.
@@ -726,6 +761,8 @@ core::Status Control::finishClubRow(int row, bool accepted, const meeting::ClubL
         store.income = values.income;
         store.expense = values.expense;
         auto stored = meeting::storeClubRow(m_tables->cc, recno, store);
+        // An addition left blank stores nothing.
+        m_wroteRows = recno != 0 || (stored && *stored != 0);
         return stored ? Status::ok() : stored.status();
     });
     return done ? Status::ok() : done.status();
@@ -778,6 +815,7 @@ core::Status Control::storeOtherAmounts(int row, int income, int expense)
         return Status::ok();
     const std::string initials = m_rows[std::size_t(row)].initials;
     auto done = change([&] {
+        m_wroteRows = true;
         return meeting::storeOtherAmounts(m_tables->ie, m_date, initials, income, expense);
     });
     return done ? Status::ok() : done.status();
@@ -925,6 +963,23 @@ core::Status Control::writeClosing(ClosingMode mode)
         STORE_RETURN_IF_ERROR(t->commit());
         STORE_RETURN_IF_ERROR(t->pack());
     }
+    return Status::ok();
+}
+
+core::Status Control::shareTimer(const SharedTimer &timer)
+{
+    WritersLock lock(*m_tables->juegos);
+    STORE_RETURN_IF_ERROR(lock.status());
+    // Read again: another copy may have written the file since this one last did.
+    auto file = readTournamentFile(int(m_games.size()));
+    if (!file)
+        return file.status();
+    STORE_RETURN_IF_ERROR(sameTournament(*file, m_number));
+    if (file->timer == timer)
+        return Status::ok();
+    file->timer = timer;
+    STORE_RETURN_IF_ERROR(writeTournamentFile(*file));
+    m_file.timer = timer;
     return Status::ok();
 }
 

@@ -93,9 +93,13 @@ enum class ClosingMode { Complete, Meeting, Erase };
 class Control
 {
 public:
-    // How the tables are opened: shared, as the window works, or alone (every table but
-    // `Jugador` held exclusively, waiting while other copies have them), as the closing does.
-    enum class Access { Shared, Exclusive };
+    // How the tables are opened: shared, as the window works; alone (every table but
+    // `Jugador` held exclusively, waiting while other copies have them), as the closing does;
+    // or to watch, as the display does: read-only and shared (store::openToRead: Busy at
+    // once while another copy has one alone), no session name taken, no writers' lock
+    // waited for, the tournament read and computed as refresh() does and nothing ever
+    // written.
+    enum class Access { Shared, Exclusive, Watch };
 
     // Opens `Jugador`, `Juegos`, `IngEgrSe`, `CtasClub`, `TorParti` and `TorneosR`, reads the
     // concepts, the tournament `number` (its `TorneosR` row, its games, "Torneo.INI", its
@@ -104,6 +108,9 @@ public:
     // tournament; Corruption naming "Torneo.INI" when it does not fit the tournament's games.
     static core::Result<std::unique_ptr<Control>>
     open(const std::string &number, bool look = false, Access access = Access::Shared);
+    // open(number, true, Access::Watch). Only what the window shows may be asked of it;
+    // destroy it once read, so that it holds no table open meanwhile.
+    static core::Result<std::unique_ptr<Control>> watch(const std::string &number);
     // Closes the tables, so that the closing can take them alone; nothing else may be
     // called until reopen().
     void release();
@@ -188,6 +195,12 @@ public:
     // closingProblem(mode) empty.
     core::Status writeClosing(ClosingMode mode);
 
+    // ---- the game timer -----------------------------------------------------------------
+    // Shares the countdown that this copy's timer started (or stopped: `timer` not running)
+    // with the copies that show the tournament: written into "Torneo.INI" under the writers'
+    // lock, the rest of the file as it is. The capture under way is left alone.
+    core::Status shareTimer(const SharedTimer &timer);
+
     // ---- other copies -------------------------------------------------------------------
     // Reads the tournament again and computes it without writing anything; true when what
     // the window shows changed (another copy wrote). Does nothing while a game is selected
@@ -211,7 +224,7 @@ private:
     core::Result<bool> writeTournamentRow();
     core::Result<bool> writeGames();
     core::Result<bool> writeTaxRows(Mode mode);
-    core::Status writeFile();
+    core::Status writeFile(bool wroteTables);
     void clearEntry();
     void applySwaps();
     void selectGame(int game);
@@ -233,6 +246,8 @@ private:
     // "Torneo.INI" as last read or written.
     TournamentFile m_file;
     bool m_changing = false;
+    // The step under way wrote rows of its own (a club row, a participant's other amounts).
+    bool m_wroteRows = false;
 };
 
 } // namespace tournament

@@ -16,6 +16,8 @@ using core::Status;
 constexpr char kTorneo[] = "TORNEO";
 constexpr char kCuotas[] = "CUOTAS";
 constexpr char kTantos[] = "TANTOSxJUEGO";
+constexpr char kTimer[] = "CRONOMETRO";
+constexpr char kChanges[] = "Cambios";
 
 std::string gameKey(const char *prefix, int game)
 {
@@ -49,6 +51,18 @@ core::Result<int> integerOf(const ProfileFile &profile,
                                   "la clave " + key + " de la seccion [" + section + "] tiene \""
                                       + *text + "\", que no es un numero entero");
     return value;
+}
+
+// An optional whole number: `fallback` when the key is missing.
+core::Result<int> optionalOf(const ProfileFile &profile,
+                             const std::string &path,
+                             const char *section,
+                             const std::string &key,
+                             int fallback)
+{
+    if (!profile.value(section, key))
+        return fallback;
+    return integerOf(profile, path, section, key);
 }
 
 core::Result<std::string> numberOf(const ProfileFile &profile, const std::string &path)
@@ -90,6 +104,14 @@ core::Status writeTournamentFile(const TournamentFile &file)
     for (std::size_t k = 0; k < file.tantos.size(); ++k) {
         profile.set(kTantos, gameKey("GanJgo", int(k) + 1), file.tantos[k].winners);
         profile.set(kTantos, gameKey("PerJgo", int(k) + 1), file.tantos[k].losers);
+    }
+    // Left out while unused, so that a tournament nobody changed reads as it was generated.
+    if (file.changes != 0)
+        profile.set(kTorneo, kChanges, file.changes);
+    if (file.timer.running()) {
+        profile.set(kTimer, "Dia", file.timer.day.display());
+        profile.set(kTimer, "TIS", file.timer.TIS);
+        profile.set(kTimer, "TFS", file.timer.TFS);
     }
     return profile.write(tournamentFilePath());
 }
@@ -136,6 +158,19 @@ core::Result<TournamentFile> readTournamentFile(int games)
         if (!lost)
             return lost.status();
         file.tantos.push_back({*won, *lost});
+    }
+    auto changes = optionalOf(*profile, path, kTorneo, kChanges, 0);
+    if (!changes)
+        return changes.status();
+    file.changes = *changes;
+    if (const auto day = profile->value(kTimer, "Dia")) {
+        file.timer.day = core::Date::fromDisplay(*day, year).value_or(core::Date());
+        for (auto [key, value] : {std::pair{"TIS", &file.timer.TIS}, {"TFS", &file.timer.TFS}}) {
+            auto seconds = integerOf(*profile, path, kTimer, key);
+            if (!seconds)
+                return seconds.status();
+            *value = *seconds;
+        }
     }
     return file;
 }

@@ -16,6 +16,13 @@ namespace tournament {
 //     [CUOTAS]       GA1, PE1, GA2, PE2, GA3, PE3: what each winner collects and each loser
 //                    pays for a game of 1, 2, 3 points
 //     [TANTOSxJUEGO] GanJgo001, PerJgo001, ...: tantos of the winning and the losing pair
+//
+// and, for the copies that only show the tournament (its display, maybe on another computer):
+//
+//     [TORNEO]       Cambios=17: moved by every step that changed the tournament, so that
+//                    they read it again only then (missing: 0)
+//     [CRONOMETRO]   Dia=15/03/2024, TIS=72000, TFS=73500: the game timer's countdown as
+//                    the copy running it last started it; missing while none runs
 inline constexpr char kTournamentFileName[] = "Torneo.INI";
 
 struct GameTantos
@@ -25,12 +32,25 @@ struct GameTantos
     friend bool operator==(const GameTantos &, const GameTantos &) = default;
 };
 
+// The game timer's countdown (`TIS`, `TFS`: start and end in whole seconds since midnight of
+// `day`), shared with the copies that show it. TIS and TFS both 0: none runs.
+struct SharedTimer
+{
+    core::Date day;
+    int TIS = 0;
+    int TFS = 0;
+    bool running() const { return TIS != 0 || TFS != 0; }
+    friend bool operator==(const SharedTimer &, const SharedTimer &) = default;
+};
+
 struct TournamentFile
 {
     std::string number; // four digits, "0007"
     core::Date date;
     meeting::Stakes stakes;
     std::vector<GameTantos> tantos; // per game, in schedule order
+    int changes = 0;                // the change counter
+    SharedTimer timer;
     friend bool operator==(const TournamentFile &, const TournamentFile &) = default;
 };
 
@@ -48,7 +68,9 @@ core::Result<std::string> readTournamentNumber();
 
 // The whole file, with the tantos of `games` games. Every key must be there and hold a
 // whole number (the date may be missing: it is never used), so that a damaged or cut-short
-// file is reported (Corruption naming the file and the key) instead of read as zeros.
+// file is reported (Corruption naming the file and the key) instead of read as zeros. The
+// change counter and the timer may be missing (0 and none); when there, they are checked
+// the same way.
 core::Result<TournamentFile> readTournamentFile(int games);
 
 // A sentence for the organiser about a file that cannot be used: names the file and what

@@ -61,7 +61,9 @@ const QList<Menu> kMenus = {
       {"&Capturar/Editar juegos", "Capturar/Editar juegos de una reunion"},
       {"-", ""},
       {"&Salir      Alt+F4", "Abandonar este sistema", true}}},
-    {"&Torneos", {{"&Torneo largo", "Todos contra todos"}}},
+    {"&Torneos",
+     {{"&Torneo largo", "Todos contra todos"},
+      {"&Pantalla del torneo", "Mostrar el torneo abierto en otra pantalla o un proyector"}}},
     {"&Reportes",
      {{"&Resumen X jugador", "Resumen de estadisticas por jugador y pareja"},
       {"&Grafica de Desempeño", "Estadisticas graficadas por jugador"},
@@ -242,6 +244,35 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<shell::MainWindow *>(w));
         QVERIFY(!core::Session::instance().OWNDPRIN);
+    }
+
+    // "--display" (any case), with or without a screen, starts straight into the
+    // tournament's display: no main window, no query answered; anything else after
+    // "--display" is an argument like any other.
+    void displayArgumentStartsTheTournamentDisplay_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("--display") << "--display"
+                                   << "";
+        QTest::newRow("any case") << " --DISPLAY "
+                                  << "";
+        QTest::newRow("a screen") << "--display=HDMI-1"
+                                  << "HDMI-1";
+    }
+    void displayArgumentStartsTheTournamentDisplay()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QString, screen);
+        std::vector<std::string> runs;
+        shell::modules().runTournamentDisplay = [&](const std::string &s) { runs.push_back(s); };
+        ScriptedMessages messages;
+        const auto shown = shell::MAIN(argument.toStdString());
+        shell::modules().runTournamentDisplay = nullptr;
+        QVERIFY(!shown);
+        QCOMPARE(runs, std::vector<std::string>({screen.toStdString()}));
+        QVERIFY(!core::Session::instance().OWNDPRIN);
+        QVERIFY(!shell::displayRequest("--displays"));
     }
 
     void titleNamesVersionClubAndFolder()

@@ -14,6 +14,7 @@
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
+#include "tournament/dialogs/ScoreboardWindow.h"
 #include "ui/Dialog.h"
 
 #include <QAction>
@@ -176,6 +177,33 @@ private slots:
         QVERIFY(messages.done());
         for (int area = 1; area <= store::kWorkAreas; ++area) // every table it opened is closed
             QCOMPARE(store::aliasOf(area), std::string());
+    }
+
+    // The tournament's display from its "Torneos" entry: on a desktop of one screen it is
+    // started at once, in a copy of its own working in the installation folder; this copy's
+    // main window goes on.
+    void tournamentDisplayByMenu()
+    {
+        shell::MainWindow window;
+        window.setStartupOnShow(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAction *entry = nullptr;
+        for (QAction *a : window.findChildren<QAction *>())
+            if (a->text() == "&Pantalla del torneo")
+                entry = a;
+        QVERIFY(entry && entry->isEnabled());
+        QStringList started;
+        auto &launcher = tournament::scoreboardLauncher();
+        const auto real = launcher;
+        launcher = [&](const QStringList &arguments) {
+            started = arguments;
+            return true;
+        };
+        entry->trigger();
+        launcher = real;
+        QCOMPARE(started, QStringList({"--display"}));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
     // The player reports: the summary from its button and its menu entry, the games list and

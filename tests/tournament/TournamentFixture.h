@@ -80,29 +80,6 @@ private:
 
 inline const core::Date kToday = core::Date::fromYmd(2024, 3, 15);
 
-// The twelve players: initials, name, rating. PEPE has the short key 5 and comes first in
-// the catalog.
-struct Player
-{
-    const char *initials;
-    const char *name;
-    double rating;
-};
-inline const Player kPlayers[] = {
-    {"ANA", "Ana Lopez", 520},
-    {"BETO", "Beto Diaz", 480},
-    {"CARL", "Carlos Ruiz", 500},
-    {"DORA", "Dora Gil", 610},
-    {"EDUA", "Eduardo Paz", 450},
-    {"FELI", "Felipe Sol", 505},
-    {"GABY", "Gabriela Rey", 530},
-    {"HUGO", "Hugo Luna", 470},
-    {"IVAN", "Ivan Mar", 515},
-    {"JUAN", "Juan Rio", 495},
-    {"KIKO", "Enrique Vaz", 525},
-    {"PEPE", "Pepe Mora", 490},
-};
-
 class TournamentFixture : public testing::Test
 {
 protected:

@@ -4,7 +4,7 @@
 // club rows of the date, a participant's account, a recompute that leaves every file as it
 // was, and two copies working on one tournament.
 
-#include "TournamentFixture.h"
+#include "ControlFixture.h"
 
 #include "meeting/Catalogs.h"
 #include "meeting/Text.h"
@@ -17,10 +17,6 @@ using core::Date;
 
 namespace {
 
-const std::string kAbnormal
-    = "La pareja ganadora debe tener mas de 100 tantos para dar por terminado el juego a menos "
-      "que sea debido a que el tiempo se agoto.\r\nEstas seguro de dar por terminado este "
-      "juego? (Para mayor informacion oprime la tecla [F1])";
 const std::string kLosersAbove
     = "Los tantos que los perdedores ganaron no pueden ser mas que los de los ganadores";
 const std::vector<std::string> kGameFields
@@ -37,56 +33,9 @@ std::string joined(const std::array<std::string, 4> &players)
     return s;
 }
 
-class ControlTest : public TournamentFixture
+class ControlTest : public ControlFixture
 {
 protected:
-    // Defines and generates tournament 1 on kToday with `players`, `fee` and, when given,
-    // the auction data of each row (buyer, price, percent); then enters it.
-    std::unique_ptr<Control> start(const std::vector<std::string> &players,
-                                   int fee = 0,
-                                   const std::vector<std::tuple<std::string, int, int>> &auction
-                                   = {})
-    {
-        {
-            auto def = openDefinition();
-            if (!def)
-                return nullptr;
-            registerAll(*def, players);
-            def->fees().fee = fee;
-            for (std::size_t row = 0; row < auction.size(); ++row) {
-                const auto &[buyer, price, percent] = auction[row];
-                def->setAuction(int(row), buyer, price, percent);
-            }
-            const core::Status generated = def->TORL_GJ(1, 11);
-            EXPECT_TRUE(generated) << generated.toString();
-        }
-        return enter();
-    }
-
-    static std::unique_ptr<Control> enter()
-    {
-        auto control = Control::open("0001");
-        EXPECT_TRUE(control) << control.status().toString();
-        return control ? std::move(*control) : nullptr;
-    }
-
-    // Captures a result as the window's fields do: select, winners' tantos (an abnormal end
-    // confirmed when asked), losers' tantos, Justina, "Aceptar".
-    void result(Control &c, int game, int winners, int losers, bool justina = false)
-    {
-        ASSERT_TRUE(*c.TLS_CJ(1, game));
-        c.entry().TANPGA = winners;
-        if (winners < 101)
-            m_messages.expect("NY", kAbnormal, true);
-        ASSERT_TRUE(*c.TLS_CJ(3));
-        c.entry().TANPPE = losers;
-        ASSERT_TRUE(*c.TLS_CJ(4));
-        c.entry().JUEJUS = justina;
-        auto saved = c.TLS_CJ(7);
-        ASSERT_TRUE(saved) << saved.status().toString();
-        ASSERT_TRUE(*saved);
-    }
-
     std::map<std::string, std::string> files() const { return folderSnapshot(m_dir.path()); }
 
     static std::vector<std::string> games() { return tableRows("Juegos", kGameFields); }
@@ -284,12 +233,7 @@ TEST_F(ControlTest, FeeAndPrizesAreWrittenAndTheClubKeepsTheRest)
 // opening row and the tax rows cannot be edited; a row emptied is deleted.
 TEST_F(ControlTest, ClubRowsOfTheDate)
 {
-    {
-        auto concepts = store::ABREARCHIVO("Concepto");
-        ASSERT_TRUE(concepts);
-        ASSERT_TRUE(meeting::appendConcept(*concepts, "REF", "Refrescos"));
-        store::CIERRA(*concepts);
-    }
+    ASSERT_NO_FATAL_FAILURE(addConcept());
     auto c = start(firstPlayers(4), 50);
     ASSERT_TRUE(c);
     ASSERT_EQ(c->CUETOR().size(), 3u);
@@ -416,12 +360,7 @@ TEST_F(ControlTest, AParticipantsAccount)
 // installation as it was, byte for byte: nothing accumulates.
 TEST_F(ControlTest, RecomputingAgainChangesNoByte)
 {
-    {
-        auto concepts = store::ABREARCHIVO("Concepto");
-        ASSERT_TRUE(concepts);
-        ASSERT_TRUE(meeting::appendConcept(*concepts, "REF", "Refrescos"));
-        store::CIERRA(*concepts);
-    }
+    ASSERT_NO_FATAL_FAILURE(addConcept());
     auto c = start(firstPlayers(4),
                    100,
                    {{"BETO", 300, 50}, {"ANA", 200, 60}, {"DORA", 150, 50}, {"CARL", 50, 50}});

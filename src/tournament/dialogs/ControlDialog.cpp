@@ -9,6 +9,7 @@
 #include "tournament/Control.h"
 #include "tournament/GameTimer.h"
 #include "tournament/TournamentFile.h"
+#include "tournament/dialogs/ScoreboardWindow.h"
 #include "tournament/dialogs/TournamentDialogs.h"
 #include "ui/Browse.h"
 #include "ui/Colors.h"
@@ -257,8 +258,8 @@ void ControlWindow::build()
     // Tab follows the work: the games, the game captured, the stakes, fee and prizes, the
     // club's rows, the participants, then the top row.
     QWidget *previous = nullptr;
-    for (int id : {60, 5,  6,  8,  10, 11, 12, 13, 20,  21,  23,  24,  26,
-                   27, 30, 31, 32, 33, 70, 71, 90, 240, 241, 211, 249, 212}) {
+    for (int id : {60, 5,  6,  8,  10, 11, 12, 13,  20,  21,  23,  24,  26, 27,
+                   30, 31, 32, 33, 70, 71, 90, 240, 241, 211, 249, 250, 212}) {
         if (previous)
             QWidget::setTabOrder(previous, m_dlg.control(id));
         previous = m_dlg.control(id);
@@ -310,10 +311,22 @@ QWidget *ControlWindow::buildTopRow()
         [this, &calls] {
             if (calls.TLS_CRO)
                 calls.TLS_CRO();
+            // The tournament's display, maybe on another computer, shows it too.
+            report(m_c.shareTimer(sessionCountdown()));
             m_dlg.refresh();
         },
         ui::Dialog::Normal,
         "Cronometro");
+    auto *display = m_dlg.addBitmapButton(
+        250,
+        "BPANTALLA",
+        "Mostrar el torneo en otra pantalla o un proyector",
+        [this] {
+            openScoreboard();
+            focusGames();
+        },
+        ui::Dialog::Normal,
+        "&Pantalla");
     auto *print = m_dlg.addBitmapButton(
         212,
         "BIMP_CTOR",
@@ -336,7 +349,7 @@ QWidget *ControlWindow::buildTopRow()
     h->setContentsMargins(0, 0, 0, 0);
     h->addWidget(exit);
     h->addSpacing(24);
-    for (QWidget *w : std::initializer_list<QWidget *>{close, sheets, countdown, print})
+    for (QWidget *w : std::initializer_list<QWidget *>{close, sheets, countdown, display, print})
         h->addWidget(w);
     h->addStretch();
     return row;
