@@ -9,8 +9,8 @@ namespace testsupport {
 
 // Takes every message for runs whose texts carry a temporary path or an engine's reason, or
 // depend on where an injected failure falls: each is noted as "KIND: text" ("NY: ...",
-// "ERROR: ...", "ERRSIS: ..."), every question is answered No and every value asked for is
-// left as offered. Installs itself for its lifetime.
+// "ERROR: ...", "ERRSIS: ..."), every question is answered `answer` (No unless told) and every
+// value asked for is left as offered. Installs itself for its lifetime.
 struct CapturedMessages : core::Messages
 {
     CapturedMessages() { core::setMessages(this); }
@@ -21,7 +21,7 @@ struct CapturedMessages : core::Messages
                 const std::string &) override
     {
         shown.push_back(kind + ": " + text);
-        return false;
+        return answer;
     }
     void error(const std::string &text, const std::string &) override
     {
@@ -39,6 +39,7 @@ struct CapturedMessages : core::Messages
     {
         return value;
     }
+    bool answer = false;
     std::vector<std::string> shown;
 };
 

@@ -11,6 +11,7 @@
 #include "store/TableAccess.h"
 #include "store/format/DbfFormat.h"
 #include "store/io/FaultInjectingFileSystem.h"
+#include "support/CapturedMessages.h"
 #include "support/Environment.h"
 #include "support/Reader.h"
 #include "support/ScriptedMessages.h"
@@ -515,47 +516,17 @@ TEST_F(Import, AFailedWriteAnywhereLeavesTheTablesAsTheyWere)
     {
         ~Restore() { store::setFileSystem(nullptr); }
     } restore;
-    // Answers yes to everything and takes whatever the import reports.
-    struct Accepting : core::Messages
-    {
-        std::vector<std::string> shown;
-        bool qormsg(const std::string &kind,
-                    const std::string &text,
-                    const std::string &,
-                    const std::string &) override
-        {
-            shown.push_back(kind + ": " + text);
-            return true;
-        }
-        void error(const std::string &text, const std::string &) override
-        {
-            shown.push_back("ERROR: " + text);
-        }
-        void errsis(const std::string &text, const std::string &) override
-        {
-            shown.push_back("ERRSIS: " + text);
-        }
-        core::PromptValue pregunta(const std::string &,
-                                   const core::PromptValue &value,
-                                   const std::string &,
-                                   const std::string &,
-                                   const std::string &) override
-        {
-            return value;
-        }
-    };
     const auto before = snapshot(m_installation);
     const fs::path pristine = m_dir / "pristine";
     fs::copy(m_installation, pristine, fs::copy_options::recursive);
 
     std::uint64_t writes = 0;
     {
-        Accepting messages;
-        core::setMessages(&messages);
+        testsupport::CapturedMessages messages; // answers yes to everything
+        messages.answer = true;
         faulty.resetCounts();
         EXPECT_EQ(DEF_VERSION(m_platform), ImportOutcome::Imported);
         writes = faulty.count(store::FaultInjectingFileSystem::Operation::Write);
-        core::setMessages(nullptr);
     }
     const auto imported = snapshot(m_installation, false);
     ASSERT_GT(writes, 50u);
@@ -563,13 +534,12 @@ TEST_F(Import, AFailedWriteAnywhereLeavesTheTablesAsTheyWere)
         SCOPED_TRACE("failing write " + std::to_string(nth) + " of " + std::to_string(writes));
         fs::remove_all(m_installation);
         fs::copy(pristine, m_installation, fs::copy_options::recursive);
-        Accepting messages;
-        core::setMessages(&messages);
+        testsupport::CapturedMessages messages;
+        messages.answer = true;
         faulty.resetCounts();
         faulty.inject({store::FaultInjectingFileSystem::Operation::Write, nth});
         const ImportOutcome outcome = DEF_VERSION(m_platform);
         faulty.clearFault();
-        core::setMessages(nullptr);
         ASSERT_FALSE(messages.shown.empty());
         const std::string &last = messages.shown.back();
         // A failure that costs nothing (in the trial of the old rows) lets the import end
