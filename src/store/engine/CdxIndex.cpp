@@ -1,5 +1,7 @@
 #include "store/engine/CdxIndex.h"
 
+#include "store/format/ByteOrder.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -264,11 +266,16 @@ void CdxIndex::clearSlot(std::uint32_t page)
         m_slots[i] = nullptr;
 }
 
-CdxIndex::CachedNode *CdxIndex::cached(std::uint32_t page)
+inline CdxIndex::CachedNode *CdxIndex::cached(std::uint32_t page)
 {
     const std::size_t i = page / kCdxPageSize;
     if (i < m_slots.size() && page % kCdxPageSize == 0)
         return m_slots[i];
+    return cachedPastSlots(page);
+}
+
+CdxIndex::CachedNode *CdxIndex::cachedPastSlots(std::uint32_t page)
+{
     auto it = m_cache.find(page);
     return it == m_cache.end() ? nullptr : it->second.get();
 }
@@ -331,7 +338,7 @@ Status CdxIndex::validateCache()
     return Status::ok();
 }
 
-Status CdxIndex::beginRead(ReadMode mode)
+Status CdxIndex::beginSharedRead(ReadMode mode)
 {
     if (m_readDepth++ > 0 || m_writeDepth > 0)
         return Status::ok();
@@ -359,7 +366,7 @@ Status CdxIndex::beginRead(ReadMode mode)
     return Status::ok();
 }
 
-Status CdxIndex::endRead()
+Status CdxIndex::endSharedRead()
 {
     assert(m_readDepth > 0);
     if (--m_readDepth > 0 || m_writeDepth > 0 || m_mode == Mode::Exclusive)
@@ -435,13 +442,21 @@ Status CdxIndex::flush()
     return writeDirty();
 }
 
-Status CdxIndex::readPage(std::uint32_t offset, std::uint8_t *out)
+Status CdxIndex::readPage(std::uint32_t offset, std::uint8_t *buf, const std::uint8_t *&data)
 {
     if (offset == 0 || offset % kCdxPageSize != 0 || offset == kCdxNoPage
         || std::uint64_t(offset) + kCdxPageSize > m_fileEnd)
         return Status::corruption(
             path(), offset, "index page offset " + pageText(offset) + " lies outside the file");
-    return m_file->readExact(offset, out, kCdxPageSize);
+    // Through the mapping when there is one: a walk over a large tag reads thousands of
+    // pages, and a call into the system for each costs more than decoding it.
+    const auto view = m_file->mapping(std::uint64_t(offset) + kCdxPageSize);
+    if (view.size() >= std::uint64_t(offset) + kCdxPageSize) {
+        data = view.data() + offset;
+        return Status::ok();
+    }
+    data = buf;
+    return m_file->readExact(offset, buf, kCdxPageSize);
 }
 
 Status CdxIndex::node(Tree &tree, std::uint32_t page, CachedNode *&out)
@@ -465,11 +480,12 @@ Status CdxIndex::node(Tree &tree, std::uint32_t page, CachedNode *&out)
         }
     }
     std::uint8_t buf[kCdxPageSize];
-    STORE_RETURN_IF_ERROR(readPage(page, buf));
+    const std::uint8_t *data = nullptr;
+    STORE_RETURN_IF_ERROR(readPage(page, buf, data));
     auto fresh = std::make_unique<CachedNode>();
     fresh->owner = tree.headerOffset;
-    STORE_RETURN_IF_ERROR(
-        decodeCdxNode(buf, tree.keyLength(), tree.fill, path(), page, fresh->node));
+    STORE_RETURN_IF_ERROR(decodeCdxNode(
+        std::span(data, kCdxPageSize), tree.keyLength(), tree.fill, path(), page, fresh->node));
     out = keep(page, std::move(fresh));
     return Status::ok();
 }
@@ -700,16 +716,15 @@ Status CdxIndex::fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out
     return Status::ok();
 }
 
-void CdxIndex::setEntry(
+// In the step of every walk: kept out of a call.
+[[gnu::always_inline]] inline void CdxIndex::setEntry(
     const Tree &tree, const CdxNode &leaf, std::uint32_t page, int index, Entry &out) const
 {
     assert(index >= 0 && index < int(leaf.size()));
-    const auto *key = reinterpret_cast<const char *>(leaf.key(index));
     const std::size_t kl = std::size_t(tree.keyLength());
-    if (out.key.size() == kl)
-        std::memcpy(out.key.data(), key, kl); // a walk keeps its buffer
-    else
-        out.key.assign(key, kl);
+    if (out.key.size() != kl) // else a walk keeps its buffer
+        out.key.resize(kl);
+    bytes::copyShort(reinterpret_cast<std::uint8_t *>(out.key.data()), leaf.key(index), kl);
     out.recno = leaf.recnos[index];
     out.page = page;
     out.index = index;
@@ -717,7 +732,7 @@ void CdxIndex::setEntry(
 }
 
 // The leaf `cur` was found on, when nothing has moved since: the entry is still at its place.
-const CdxIndex::CachedNode *CdxIndex::stillThere(const Tree &tree, const Entry &cur)
+inline const CdxIndex::CachedNode *CdxIndex::stillThere(const Tree &tree, const Entry &cur)
 {
     if (cur.generation != m_generation || cur.index < 0)
         return nullptr;
@@ -782,7 +797,7 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
 
 // A walk moves strictly forward (backward) in (key, recno) order. A damaged link that leads
 // back over entries already given would make it endless: corruption, at the page it left.
-Status CdxIndex::checkStep(
+inline Status CdxIndex::checkStep(
     const CdxNode &to, std::uint32_t toPage, int index, const Entry &from, bool forward) const
 {
     const int c = compareKeys(
@@ -790,6 +805,11 @@ Status CdxIndex::checkStep(
     const std::uint32_t recno = to.recnos[index];
     if (forward ? c > 0 || (c == 0 && recno > from.recno) : c < 0 || (c == 0 && recno < from.recno))
         return Status::ok();
+    return stepOutOfOrder(toPage, from);
+}
+
+Status CdxIndex::stepOutOfOrder(std::uint32_t toPage, const Entry &from) const
+{
     return Status::corruption(path(),
                               from.page,
                               "index keys out of order from page " + pageText(from.page) + " to "
@@ -797,7 +817,7 @@ Status CdxIndex::checkStep(
 }
 
 // The neighbour on the same leaf of a position that has not moved: most steps of a walk.
-bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st)
+inline bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st)
 {
     const CachedNode *n = stillThere(tree, cur);
     const int index = forward ? cur.index + 1 : cur.index - 1;

@@ -373,7 +373,7 @@ int Table::fieldIndex(std::string_view name) const
 
 // ---- reading rows ------------------------------------------------------------------------
 
-Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
+inline Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
 {
     out.resize(m_header.recordLength);
     if (inAppendBuffer(recno)) {
@@ -383,12 +383,18 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
                     out.size());
         return Status::ok();
     }
-    std::size_t got = 0;
     const std::uint64_t offset = recordOffset(recno);
     if (const std::uint8_t *view = mapped(offset + out.size())) {
-        std::memcpy(out.data(), view + offset, out.size());
+        bytes::copyShort(out.data(), view + offset, out.size());
         return Status::ok();
     }
+    return readUnmapped(recno, out);
+}
+
+Status Table::readUnmapped(std::uint32_t recno, std::vector<std::uint8_t> &out)
+{
+    std::size_t got = 0;
+    const std::uint64_t offset = recordOffset(recno);
     STORE_RETURN_IF_ERROR(m_file->read(offset, out.data(), out.size(), &got));
     if (got != out.size())
         return Status::corruption(
@@ -396,17 +402,18 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
     return Status::ok();
 }
 
-const std::uint8_t *Table::mapped(std::uint64_t end)
+inline const std::uint8_t *Table::mapped(std::uint64_t end)
 {
-    if (end > m_view.size()) {
-        m_view = m_file->mapping(end);
-        if (end > m_view.size())
-            return nullptr;
-    }
-    return m_view.data();
+    return end <= m_view.size() ? m_view.data() : remap(end);
 }
 
-Status Table::load(std::uint32_t recno)
+const std::uint8_t *Table::remap(std::uint64_t end)
+{
+    m_view = m_file->mapping(end);
+    return end <= m_view.size() ? m_view.data() : nullptr;
+}
+
+inline Status Table::load(std::uint32_t recno)
 {
     STORE_RETURN_IF_ERROR(readRecord(recno, m_record));
     m_originalKept = false; // copied only when the row is about to change
@@ -620,17 +627,10 @@ Status Table::indexStep(const Step &step)
     }
 }
 
-Status Table::positionOnEntry(const CdxIndex::Entry &entry)
+inline Status Table::positionOnEntry(const CdxIndex::Entry &entry)
 {
-    if (entry.recno == 0 || entry.recno > m_header.recordCount) {
-        STORE_RETURN_IF_ERROR(refreshCount());
-        if (entry.recno == 0 || entry.recno > m_header.recordCount)
-            return Status::corruption(m_index->path(),
-                                      entry.page,
-                                      "tag " + m_index->tag(m_order).name + " points to row "
-                                          + std::to_string(entry.recno) + " of "
-                                          + std::to_string(m_header.recordCount));
-    }
+    if (entry.recno == 0 || entry.recno > m_header.recordCount)
+        STORE_RETURN_IF_ERROR(checkEntryRow(entry));
     STORE_RETURN_IF_ERROR(load(entry.recno));
     if (&entry != &m_entry) {
         m_entry.key.assign(entry.key); // keeps the buffer it has
@@ -640,6 +640,19 @@ Status Table::positionOnEntry(const CdxIndex::Entry &entry)
         m_entry.generation = entry.generation;
     }
     m_entryValid = true;
+    return Status::ok();
+}
+
+// An entry past the rows this copy knows of: another copy may have appended them.
+Status Table::checkEntryRow(const CdxIndex::Entry &entry)
+{
+    STORE_RETURN_IF_ERROR(refreshCount());
+    if (entry.recno == 0 || entry.recno > m_header.recordCount)
+        return Status::corruption(m_index->path(),
+                                  entry.page,
+                                  "tag " + m_index->tag(m_order).name + " points to row "
+                                      + std::to_string(entry.recno) + " of "
+                                      + std::to_string(m_header.recordCount));
     return Status::ok();
 }
 

@@ -183,35 +183,59 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
                                   offset + 2,
                                   "leaf page key count " + std::to_string(count)
                                       + " exceeds the page");
+    // The page is copied with a margin and the keys are built eight bytes at a time: each
+    // copy may read up to 7 bytes past its source and write up to 7 past its end, into the
+    // next key (built after it) or the margin of the key buffer, cut off at the end.
+    constexpr int kMargin = 8;
+    std::uint8_t padded[kCdxPageSize + kMargin];
+    std::memcpy(padded, p, kCdxPageSize);
+    std::memset(padded + kCdxPageSize, 0, kMargin);
+    auto copyWords = [](std::uint8_t *dst, const std::uint8_t *src, int n) {
+        for (int i = 0; i < n; i += 8) {
+            std::uint64_t w; // loaded before stored: the source may lie just before dst
+            std::memcpy(&w, src + i, 8);
+            std::memcpy(dst + i, &w, 8);
+        }
+    };
+    std::uint64_t fillWord;
+    std::memset(&fillWord, fill, 8);
+    const std::uint64_t entryMask
+        = entryBytes == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * entryBytes)) - 1;
+    out.keys.resize(std::size_t(count) * keyLength + kMargin);
     int pos = kCdxPageSize;
     const int entriesEnd = 24 + count * entryBytes;
-    const std::uint8_t *prev = nullptr;
+    Status st = Status::ok();
     for (int i = 0; i < count; ++i) {
-        std::uint64_t v = 0;
-        const std::uint8_t *e = p + 24 + i * entryBytes;
-        for (int b = entryBytes - 1; b >= 0; --b)
-            v = v << 8 | e[b];
+        const std::uint64_t v = bytes::getLe64(padded + 24 + i * entryBytes) & entryMask;
         const std::uint32_t rec = std::uint32_t(v & recMask);
         int dup = int((v >> recBits) & dupMask);
         const int trail = int((v >> (recBits + dupBits)) & trailMask);
         if (i == 0)
             dup = 0;
         const int n = keyLength - dup - trail;
-        if (n < 0 || dup > keyLength || trail > keyLength)
-            return Status::corruption(
+        if (n < 0 || dup > keyLength || trail > keyLength) {
+            st = Status::corruption(
                 fileName, offset + 24 + i * entryBytes, "leaf entry has impossible key counts");
+            break;
+        }
         pos -= n;
-        if (pos < entriesEnd)
-            return Status::corruption(
+        if (pos < entriesEnd) {
+            st = Status::corruption(
                 fileName, offset + 24 + i * entryBytes, "leaf keys overlap the entry table");
-        std::uint8_t *k = out.key(i);
+            break;
+        }
+        // Its first dup bytes from the key before, then its own bytes, then the fill.
+        std::uint8_t *k = out.keys.data() + std::size_t(i) * keyLength;
         if (dup)
-            std::memcpy(k, prev, dup);
-        std::memcpy(k + dup, p + pos, n);
-        std::memset(k + dup + n, fill, trail);
+            copyWords(k, k - keyLength, dup);
+        copyWords(k + dup, padded + pos, n);
+        for (int j = 0; j < trail; j += 8)
+            std::memcpy(k + dup + n + j, &fillWord, 8);
         out.recnos[i] = rec;
-        prev = k;
     }
+    out.keys.resize(std::size_t(count) * keyLength);
+    if (!st)
+        return st;
     if (int(freeSpace) != pos - entriesEnd)
         return Status::corruption(fileName,
                                   offset + 12,
