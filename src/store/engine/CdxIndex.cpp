@@ -1372,10 +1372,9 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
         leaf.recnos.push_back(recno);
         fragments += fragment;
         pageMax = widened;
-        if (prevKey.size() == key.size())
-            std::memcpy(prevKey.data(), key.data(), key.size());
-        else
-            prevKey.assign(key);
+        if (prevKey.size() != key.size())
+            prevKey.resize(key.size());
+        bytes::copyShort(reinterpret_cast<std::uint8_t *>(prevKey.data()), k, key.size());
         prevRecno = recno;
         first = false;
         have = source(key, recno);

@@ -1551,12 +1551,18 @@ namespace {
 
 // Sorts (key, recno) pairs by key bytes then record number, in little memory: each pair is
 // packed into W big-endian words.
+__extension__ using Word128 = unsigned __int128;
+
 template<int W>
 struct Packed
 {
     std::uint64_t w[W];
     bool operator<(const Packed &o) const
     {
+        // Two words compare as one 128-bit number, without a branch to mispredict: keys
+        // that repeat (players, dates) make the sort's comparisons hard to predict.
+        if constexpr (W == 2)
+            return (Word128(w[0]) << 64 | w[1]) < (Word128(o.w[0]) << 64 | o.w[1]);
         for (int i = 0; i < W; ++i)
             if (w[i] != o.w[i])
                 return w[i] < o.w[i];
@@ -1597,7 +1603,8 @@ public:
             m_bytes.resize(m_bytes.size() + m_stride);
             entry = m_bytes.data() + m_bytes.size() - m_stride;
         }
-        std::memcpy(entry, key.data(), std::size_t(m_keyLength));
+        bytes::copyShort(
+            entry, reinterpret_cast<const std::uint8_t *>(key.data()), std::size_t(m_keyLength));
         bytes::putBe32(entry + m_keyLength, recno);
         switch (m_words) {
         case 2:
@@ -1655,7 +1662,8 @@ public:
                 return false;
             entry = m_bytes.data() + m_pos * m_stride;
         }
-        std::memcpy(m_current.data(), entry, std::size_t(m_keyLength));
+        bytes::copyShort(
+            reinterpret_cast<std::uint8_t *>(m_current.data()), entry, std::size_t(m_keyLength));
         key = m_current;
         recno = bytes::getBe32(entry + m_keyLength);
         ++m_pos;

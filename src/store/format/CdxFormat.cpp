@@ -3,6 +3,7 @@
 #include "store/format/ByteOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -16,6 +17,37 @@ int bitsFor(int value)
     while ((1 << bits) <= value)
         ++bits;
     return bits;
+}
+
+// A leaf stores of each key only what differs from the key before and what precedes its
+// trailing fill bytes. Both counts are taken eight bytes at a time: a word read with
+// getLe64 holds its first byte lowest, so the first differing byte is the lowest set byte.
+
+// Fill bytes at the end of the key (all of it when the key is nothing but fill).
+int trailingFill(const std::uint8_t *key, int keyLength, std::uint8_t fill)
+{
+    std::uint64_t fillWord;
+    std::memset(&fillWord, fill, sizeof fillWord);
+    int end = keyLength;
+    for (; end >= 8; end -= 8)
+        if (const std::uint64_t diff = bytes::getLe64(key + end - 8) ^ fillWord)
+            return keyLength - end + std::countl_zero(diff) / 8;
+    while (end > 0 && key[end - 1] == fill)
+        --end;
+    return keyLength - end;
+}
+
+// Leading bytes two keys of keyLength bytes share, at most `limit`.
+int sharedPrefix(const std::uint8_t *a, const std::uint8_t *b, int keyLength, int limit)
+{
+    int n = 0;
+    for (; n < limit && n + 8 <= keyLength; n += 8)
+        if (const std::uint64_t diff = bytes::getLe64(a + n) ^ bytes::getLe64(b + n))
+            return std::min(limit, n + std::countr_zero(diff) / 8);
+    n = std::min(n, limit);
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -110,15 +142,8 @@ int cdxLeafFragment(const std::uint8_t *prev,
                     int keyLength,
                     std::uint8_t fill)
 {
-    int trail = 0;
-    while (trail < keyLength && key[keyLength - 1 - trail] == fill)
-        ++trail;
-    int dup = 0;
-    if (prev) {
-        const int cap = keyLength - trail;
-        while (dup < cap && prev[dup] == key[dup])
-            ++dup;
-    }
+    const int trail = trailingFill(key, keyLength, fill);
+    const int dup = prev ? sharedPrefix(prev, key, keyLength, keyLength - trail) : 0;
     return keyLength - dup - trail;
 }
 
@@ -275,21 +300,14 @@ bool encodeCdxLeaf(const CdxNode &node,
     int used = 0;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t *k = node.key(i);
-        int trail = 0;
-        while (trail < keyLength && k[keyLength - 1 - trail] == fill)
-            ++trail;
-        int dup = 0;
-        if (i) {
-            const std::uint8_t *prev = node.key(i - 1);
-            while (dup < keyLength - trail && prev[dup] == k[dup])
-                ++dup;
-        }
+        const int trail = trailingFill(k, keyLength, fill);
+        const int dup = i ? sharedPrefix(node.key(i - 1), k, keyLength, keyLength - trail) : 0;
         const int n = keyLength - dup - trail;
         used += w.entryBytes + n;
         if (used > kCdxLeafArea)
             return false;
         pos -= n;
-        std::memcpy(page + pos, k + dup, std::size_t(n));
+        bytes::copyShort(page + pos, k + dup, std::size_t(n));
         const std::uint64_t v = std::uint64_t(node.recnos[std::size_t(i)])
                                 | std::uint64_t(dup) << w.recnoBits
                                 | std::uint64_t(trail) << (w.recnoBits + w.countBits);
