@@ -1318,6 +1318,11 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
     CdxNode leaf;
     leaf.keyLength = kl;
     leaf.attr = kCdxAttrLeaf;
+    // The page's keys gather here and go into `leaf` once, when the page is written. An
+    // entry takes at least 3 bytes of the page.
+    std::vector<std::uint8_t> pageKeys(std::size_t(kCdxLeafArea / 3 + 1) * kl);
+    auto takeKeys
+        = [&] { leaf.keys.assign(pageKeys.begin(), pageKeys.begin() + leaf.size() * kl); };
     int fragments = 0; // key bytes stored in the current page
     std::uint8_t page[kCdxPageSize];
     std::string_view key;
@@ -1342,18 +1347,20 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
                 return Status::invalidArgument("index entries are not sorted");
         }
         const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
+        const std::size_t count = leaf.size();
         const int fragment
-            = cdxLeafFragment(leaf.size() ? leaf.key(leaf.size() - 1) : nullptr, k, kl, fill);
+            = cdxLeafFragment(count ? pageKeys.data() + (count - 1) * kl : nullptr, k, kl, fill);
         const std::uint32_t widened = std::max(pageMax, recno);
         if (widened != widthFor) {
             widthFor = widened;
             widthBytes = cdxLeafWidths(kl, widened).entryBytes;
         }
         const int entryBytes = widthBytes;
-        const int needed = int(leaf.size() + 1) * entryBytes + fragments + fragment;
-        if (leaf.size() > 0 && needed > kCdxLeafArea) {
+        const int needed = int(count + 1) * entryBytes + fragments + fragment;
+        if (count > 0 && needed > kCdxLeafArea) {
             // This page is full: it gets a right sibling.
             leaf.right = std::uint32_t(next + kCdxPageSize);
+            takeKeys();
             const bool fits = encodeCdxLeaf(leaf, fill, pageMax, page);
             assert(fits);
             (void)fits;
@@ -1368,7 +1375,8 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
             pageMax = recnoFloor;
             continue; // this entry starts the new page
         }
-        leaf.keys.insert(leaf.keys.end(), k, k + kl);
+        assert((count + 1) * kl <= pageKeys.size());
+        bytes::copyShort(pageKeys.data() + count * kl, k, kl);
         leaf.recnos.push_back(recno);
         fragments += fragment;
         pageMax = widened;
@@ -1383,6 +1391,7 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
     leaf.right = kCdxNoPage;
     if (level.empty())
         leaf.attr = kCdxAttrRoot | kCdxAttrLeaf;
+    takeKeys();
     encodeCdxLeaf(leaf, fill, pageMax, page);
     if (leaf.size())
         level.push_back({std::string(reinterpret_cast<const char *>(leaf.key(leaf.size() - 1)), kl),

@@ -1597,14 +1597,31 @@ public:
     }
     void add(const std::string &key, std::uint32_t recno)
     {
+        const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
+        if (m_keyLength % 8 == 0) {
+            // Whole words of key and a word of record number, loaded as words: bytes
+            // stored one by one and read back as a word would wait for the stores.
+            switch (m_words) {
+            case 2:
+                m_p2.push_back(packWords<2>(k, recno));
+                return;
+            case 3:
+                m_p3.push_back(packWords<3>(k, recno));
+                return;
+            case 4:
+                m_p4.push_back(packWords<4>(k, recno));
+                return;
+            default:
+                break;
+            }
+        }
         std::uint8_t buf[kMaxPacked * 8] = {};
         std::uint8_t *entry = m_words <= kMaxPacked ? buf : nullptr;
         if (!entry) {
             m_bytes.resize(m_bytes.size() + m_stride);
             entry = m_bytes.data() + m_bytes.size() - m_stride;
         }
-        bytes::copyShort(
-            entry, reinterpret_cast<const std::uint8_t *>(key.data()), std::size_t(m_keyLength));
+        bytes::copyShort(entry, k, std::size_t(m_keyLength));
         bytes::putBe32(entry + m_keyLength, recno);
         switch (m_words) {
         case 2:
@@ -1683,6 +1700,19 @@ private:
             std::memcpy(&v, buf + w * 8, 8);
             p.w[w] = toBigEndian(v);
         }
+        return p;
+    }
+    // REQUIRES: the key fills W - 1 words.
+    template<int W>
+    static Packed<W> packWords(const std::uint8_t *key, std::uint32_t recno)
+    {
+        Packed<W> p;
+        for (int w = 0; w + 1 < W; ++w) {
+            std::uint64_t v;
+            std::memcpy(&v, key + w * 8, 8);
+            p.w[w] = toBigEndian(v);
+        }
+        p.w[W - 1] = std::uint64_t(recno) << 32;
         return p;
     }
     template<int W>

@@ -24,7 +24,7 @@ int bitsFor(int value)
 // getLe64 holds its first byte lowest, so the first differing byte is the lowest set byte.
 
 // Fill bytes at the end of the key (all of it when the key is nothing but fill).
-int trailingFill(const std::uint8_t *key, int keyLength, std::uint8_t fill)
+inline int trailingFill(const std::uint8_t *key, int keyLength, std::uint8_t fill)
 {
     std::uint64_t fillWord;
     std::memset(&fillWord, fill, sizeof fillWord);
@@ -38,7 +38,7 @@ int trailingFill(const std::uint8_t *key, int keyLength, std::uint8_t fill)
 }
 
 // Leading bytes two keys of keyLength bytes share, at most `limit`.
-int sharedPrefix(const std::uint8_t *a, const std::uint8_t *b, int keyLength, int limit)
+inline int sharedPrefix(const std::uint8_t *a, const std::uint8_t *b, int keyLength, int limit)
 {
     int n = 0;
     for (; n < limit && n + 8 <= keyLength; n += 8)
