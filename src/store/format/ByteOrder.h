@@ -53,6 +53,13 @@ inline std::uint64_t getLe64(const std::uint8_t *p)
     return v;
 }
 
+inline void putLe64(std::uint8_t *p, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
 namespace detail {
 // N bytes at the start and N at the end, overlapping in the middle: any 2N >= n >= N.
 template<std::size_t N>

@@ -224,6 +224,10 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
     };
     std::uint64_t fillWord;
     std::memset(&fillWord, fill, 8);
+    auto lowBytes = [](int n) { // the lowest n bytes of a word set, 0 <= n <= 8
+        return n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
+    };
+    std::uint64_t shortKey = 0; // the key before, for keys of at most eight bytes
     const std::uint64_t entryMask
         = entryBytes == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * entryBytes)) - 1;
     out.keys.resize(std::size_t(count) * keyLength + kMargin);
@@ -251,11 +255,20 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
         }
         // Its first dup bytes from the key before, then its own bytes, then the fill.
         std::uint8_t *k = out.keys.data() + std::size_t(i) * keyLength;
-        if (dup)
-            copyWords(k, k - keyLength, dup);
-        copyWords(k + dup, padded + pos, n);
-        for (int j = 0; j < trail; j += 8)
-            std::memcpy(k + dup + n + j, &fillWord, 8);
+        if (keyLength <= 8) {
+            // A short key (a date, initials) is put together in a register, its first byte
+            // lowest as getLe64 reads it.
+            const std::uint64_t own = bytes::getLe64(padded + pos) & lowBytes(n);
+            shortKey = (shortKey & lowBytes(dup)) | (dup < 8 ? own << (8 * dup) : 0)
+                       | (fillWord & ~lowBytes(dup + n));
+            bytes::putLe64(k, shortKey);
+        } else {
+            if (dup)
+                copyWords(k, k - keyLength, dup);
+            copyWords(k + dup, padded + pos, n);
+            for (int j = 0; j < trail; j += 8)
+                std::memcpy(k + dup + n + j, &fillWord, 8);
+        }
         out.recnos[i] = rec;
     }
     out.keys.resize(std::size_t(count) * keyLength);
