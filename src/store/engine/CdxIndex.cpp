@@ -717,8 +717,12 @@ Status CdxIndex::fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out
 }
 
 // In the step of every walk: kept out of a call.
-[[gnu::always_inline]] inline void CdxIndex::setEntry(
-    const Tree &tree, const CdxNode &leaf, std::uint32_t page, int index, Entry &out) const
+[[gnu::always_inline]] inline void CdxIndex::setEntry(const Tree &tree,
+                                                      const CdxNode &leaf,
+                                                      std::uint32_t page,
+                                                      int index,
+                                                      Entry &out,
+                                                      bool forward) const
 {
     assert(index >= 0 && index < int(leaf.size()));
     const std::size_t kl = std::size_t(tree.keyLength());
@@ -729,6 +733,10 @@ Status CdxIndex::fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out
     out.page = page;
     out.index = index;
     out.generation = m_generation;
+    // Far enough ahead that the row arrives before the walk gets there.
+    constexpr int kAhead = 6;
+    const int ahead = forward ? index + kAhead : index - kAhead;
+    out.recnoAhead = ahead >= 0 && ahead < int(leaf.size()) ? leaf.recnos[ahead] : 0;
 }
 
 // The leaf `cur` was found on, when nothing has moved since: the entry is still at its place.
@@ -825,7 +833,7 @@ inline bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Sta
         return false;
     st = checkStep(n->node, cur.page, index, cur, forward);
     if (st)
-        setEntry(tree, n->node, cur.page, index, cur);
+        setEntry(tree, n->node, cur.page, index, cur, forward);
     return true;
 }
 
@@ -877,7 +885,7 @@ Status CdxIndex::prev(int tag, Entry &cur, bool &found)
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
     STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, false));
-    setEntry(tree, n->node, page, index, cur);
+    setEntry(tree, n->node, page, index, cur, false);
     return Status::ok();
 }
 

@@ -54,6 +54,9 @@ public:
         std::uint32_t page = 0;
         int index = -1;
         std::uint64_t generation = 0;
+        // A row a few entries further on the same leaf, in the direction of the step that
+        // found this entry (0: none): a walk reads it soon, so the reader may fetch it early.
+        std::uint32_t recnoAhead = 0;
     };
 
     // Sorted (key, recno) pairs fed to addTag(); next() returns false at the end.
@@ -191,8 +194,12 @@ private:
                       std::uint32_t &page,
                       int &index);
     Status fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out);
-    void setEntry(
-        const Tree &tree, const CdxNode &leaf, std::uint32_t page, int index, Entry &out) const;
+    void setEntry(const Tree &tree,
+                  const CdxNode &leaf,
+                  std::uint32_t page,
+                  int index,
+                  Entry &out,
+                  bool forward = true) const;
     const CachedNode *stillThere(const Tree &tree, const Entry &cur);
     bool stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st);
     Status checkStep(

@@ -402,6 +402,17 @@ Status Table::readUnmapped(std::uint32_t recno, std::vector<std::uint8_t> &out)
     return Status::ok();
 }
 
+// Asks for a row the cursor will reach soon, when the table is mapped: a walk in a tag's
+// order jumps about the file, and reading the row the moment it is needed would wait for it.
+inline void Table::prefetchRow(std::uint32_t recno) const
+{
+    const std::uint64_t offset = recordOffset(recno);
+    if (offset + m_header.recordLength <= m_view.size()) {
+        __builtin_prefetch(m_view.data() + offset);
+        __builtin_prefetch(m_view.data() + offset + m_header.recordLength - 1);
+    }
+}
+
 inline const std::uint8_t *Table::mapped(std::uint64_t end)
 {
     return end <= m_view.size() ? m_view.data() : remap(end);
@@ -629,6 +640,8 @@ Status Table::indexStep(const Step &step)
 
 inline Status Table::positionOnEntry(const CdxIndex::Entry &entry)
 {
+    if (entry.recnoAhead)
+        prefetchRow(entry.recnoAhead);
     if (entry.recno == 0 || entry.recno > m_header.recordCount)
         STORE_RETURN_IF_ERROR(checkEntryRow(entry));
     STORE_RETURN_IF_ERROR(load(entry.recno));
@@ -638,6 +651,7 @@ inline Status Table::positionOnEntry(const CdxIndex::Entry &entry)
         m_entry.page = entry.page;
         m_entry.index = entry.index;
         m_entry.generation = entry.generation;
+        m_entry.recnoAhead = entry.recnoAhead;
     }
     m_entryValid = true;
     return Status::ok();

@@ -234,6 +234,7 @@ private:
     // The table file's bytes up to `end` through its mapping, or nullptr (then read()).
     const std::uint8_t *mapped(std::uint64_t end);
     const std::uint8_t *remap(std::uint64_t end);
+    void prefetchRow(std::uint32_t recno) const;
     Status load(std::uint32_t recno);
     void setEof();
     void keepOriginal();
