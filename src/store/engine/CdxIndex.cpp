@@ -722,7 +722,7 @@ Status CdxIndex::fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out
                                                       std::uint32_t page,
                                                       int index,
                                                       Entry &out,
-                                                      bool forward) const
+                                                      int walk) const
 {
     assert(index >= 0 && index < int(leaf.size()));
     const std::size_t kl = std::size_t(tree.keyLength());
@@ -733,10 +733,11 @@ Status CdxIndex::fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out
     out.page = page;
     out.index = index;
     out.generation = m_generation;
-    // Far enough ahead that the row arrives before the walk gets there.
+    // `walk` is +1 or -1 after a step, 0 after a search. Far enough ahead that the row
+    // arrives before the walk gets there.
     constexpr int kAhead = 6;
-    const int ahead = forward ? index + kAhead : index - kAhead;
-    out.recnoAhead = ahead >= 0 && ahead < int(leaf.size()) ? leaf.recnos[ahead] : 0;
+    const int ahead = index + walk * kAhead;
+    out.recnoAhead = walk != 0 && ahead >= 0 && ahead < int(leaf.size()) ? leaf.recnos[ahead] : 0;
 }
 
 // The leaf `cur` was found on, when nothing has moved since: the entry is still at its place.
@@ -833,7 +834,7 @@ inline bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Sta
         return false;
     st = checkStep(n->node, cur.page, index, cur, forward);
     if (st)
-        setEntry(tree, n->node, cur.page, index, cur, forward);
+        setEntry(tree, n->node, cur.page, index, cur, forward ? 1 : -1);
     return true;
 }
 
@@ -864,7 +865,7 @@ Status CdxIndex::next(int tag, Entry &cur, bool &found)
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
     STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, true));
-    setEntry(tree, n->node, page, index, cur);
+    setEntry(tree, n->node, page, index, cur, 1);
     return Status::ok();
 }
 
@@ -885,7 +886,7 @@ Status CdxIndex::prev(int tag, Entry &cur, bool &found)
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
     STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, false));
-    setEntry(tree, n->node, page, index, cur, false);
+    setEntry(tree, n->node, page, index, cur, -1);
     return Status::ok();
 }
 

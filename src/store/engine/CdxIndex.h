@@ -54,8 +54,9 @@ public:
         std::uint32_t page = 0;
         int index = -1;
         std::uint64_t generation = 0;
-        // A row a few entries further on the same leaf, in the direction of the step that
-        // found this entry (0: none): a walk reads it soon, so the reader may fetch it early.
+        // After a step (next / prev): a row a few entries further on the same leaf in the
+        // step's direction, which a walk reads soon, so the reader may fetch it early.
+        // 0 when there is none or the entry was found otherwise.
         std::uint32_t recnoAhead = 0;
     };
 
@@ -199,7 +200,7 @@ private:
                   std::uint32_t page,
                   int index,
                   Entry &out,
-                  bool forward = true) const;
+                  int walk = 0) const;
     const CachedNode *stillThere(const Tree &tree, const Entry &cur);
     bool stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st);
     Status checkStep(
