@@ -172,5 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios,
                          testing::Values(Scenario{"Exclusive40", 40, true, 20261213, 6000, 3},
                                          Scenario{"Shared40", 40, false, 7, 3000, 3},
                                          Scenario{"Exclusive8", 8, true, 99, 5000, 3},
+                                         // Keys of two and three whole words, as packs sort them.
+                                         Scenario{"Exclusive16", 16, true, 161, 3000, 2},
+                                         Scenario{"Exclusive24", 24, true, 241, 3000, 2},
                                          Scenario{"Exclusive3", 3, true, 5, 3000, 2}),
                          [](const auto &info) { return std::string(info.param.name); });

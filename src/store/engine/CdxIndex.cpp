@@ -1,5 +1,7 @@
 #include "store/engine/CdxIndex.h"
 
+#include "store/format/ByteOrder.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -264,11 +266,16 @@ void CdxIndex::clearSlot(std::uint32_t page)
         m_slots[i] = nullptr;
 }
 
-CdxIndex::CachedNode *CdxIndex::cached(std::uint32_t page)
+inline CdxIndex::CachedNode *CdxIndex::cached(std::uint32_t page)
 {
     const std::size_t i = page / kCdxPageSize;
     if (i < m_slots.size() && page % kCdxPageSize == 0)
         return m_slots[i];
+    return cachedPastSlots(page);
+}
+
+CdxIndex::CachedNode *CdxIndex::cachedPastSlots(std::uint32_t page)
+{
     auto it = m_cache.find(page);
     return it == m_cache.end() ? nullptr : it->second.get();
 }
@@ -331,7 +338,7 @@ Status CdxIndex::validateCache()
     return Status::ok();
 }
 
-Status CdxIndex::beginRead(ReadMode mode)
+Status CdxIndex::beginSharedRead(ReadMode mode)
 {
     if (m_readDepth++ > 0 || m_writeDepth > 0)
         return Status::ok();
@@ -359,7 +366,7 @@ Status CdxIndex::beginRead(ReadMode mode)
     return Status::ok();
 }
 
-Status CdxIndex::endRead()
+Status CdxIndex::endSharedRead()
 {
     assert(m_readDepth > 0);
     if (--m_readDepth > 0 || m_writeDepth > 0 || m_mode == Mode::Exclusive)
@@ -435,13 +442,21 @@ Status CdxIndex::flush()
     return writeDirty();
 }
 
-Status CdxIndex::readPage(std::uint32_t offset, std::uint8_t *out)
+Status CdxIndex::readPage(std::uint32_t offset, std::uint8_t *buf, const std::uint8_t *&data)
 {
     if (offset == 0 || offset % kCdxPageSize != 0 || offset == kCdxNoPage
         || std::uint64_t(offset) + kCdxPageSize > m_fileEnd)
         return Status::corruption(
             path(), offset, "index page offset " + pageText(offset) + " lies outside the file");
-    return m_file->readExact(offset, out, kCdxPageSize);
+    // Through the mapping when there is one: a walk over a large tag reads thousands of
+    // pages, and a call into the system for each costs more than decoding it.
+    const auto view = m_file->mapping(std::uint64_t(offset) + kCdxPageSize);
+    if (view.size() >= std::uint64_t(offset) + kCdxPageSize) {
+        data = view.data() + offset;
+        return Status::ok();
+    }
+    data = buf;
+    return m_file->readExact(offset, buf, kCdxPageSize);
 }
 
 Status CdxIndex::node(Tree &tree, std::uint32_t page, CachedNode *&out)
@@ -465,11 +480,12 @@ Status CdxIndex::node(Tree &tree, std::uint32_t page, CachedNode *&out)
         }
     }
     std::uint8_t buf[kCdxPageSize];
-    STORE_RETURN_IF_ERROR(readPage(page, buf));
+    const std::uint8_t *data = nullptr;
+    STORE_RETURN_IF_ERROR(readPage(page, buf, data));
     auto fresh = std::make_unique<CachedNode>();
     fresh->owner = tree.headerOffset;
-    STORE_RETURN_IF_ERROR(
-        decodeCdxNode(buf, tree.keyLength(), tree.fill, path(), page, fresh->node));
+    STORE_RETURN_IF_ERROR(decodeCdxNode(
+        std::span(data, kCdxPageSize), tree.keyLength(), tree.fill, path(), page, fresh->node));
     out = keep(page, std::move(fresh));
     return Status::ok();
 }
@@ -700,24 +716,32 @@ Status CdxIndex::fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out
     return Status::ok();
 }
 
-void CdxIndex::setEntry(
-    const Tree &tree, const CdxNode &leaf, std::uint32_t page, int index, Entry &out) const
+// In the step of every walk: kept out of a call.
+[[gnu::always_inline]] inline void CdxIndex::setEntry(const Tree &tree,
+                                                      const CdxNode &leaf,
+                                                      std::uint32_t page,
+                                                      int index,
+                                                      Entry &out,
+                                                      int walk) const
 {
     assert(index >= 0 && index < int(leaf.size()));
-    const auto *key = reinterpret_cast<const char *>(leaf.key(index));
     const std::size_t kl = std::size_t(tree.keyLength());
-    if (out.key.size() == kl)
-        std::memcpy(out.key.data(), key, kl); // a walk keeps its buffer
-    else
-        out.key.assign(key, kl);
+    if (out.key.size() != kl) // else a walk keeps its buffer
+        out.key.resize(kl);
+    bytes::copyShort(reinterpret_cast<std::uint8_t *>(out.key.data()), leaf.key(index), kl);
     out.recno = leaf.recnos[index];
     out.page = page;
     out.index = index;
     out.generation = m_generation;
+    // `walk` is +1 or -1 after a step, 0 after a search. Far enough ahead that the row
+    // arrives before the walk gets there.
+    constexpr int kAhead = 6;
+    const int ahead = index + walk * kAhead;
+    out.recnoAhead = walk != 0 && ahead >= 0 && ahead < int(leaf.size()) ? leaf.recnos[ahead] : 0;
 }
 
 // The leaf `cur` was found on, when nothing has moved since: the entry is still at its place.
-const CdxIndex::CachedNode *CdxIndex::stillThere(const Tree &tree, const Entry &cur)
+inline const CdxIndex::CachedNode *CdxIndex::stillThere(const Tree &tree, const Entry &cur)
 {
     if (cur.generation != m_generation || cur.index < 0)
         return nullptr;
@@ -782,7 +806,7 @@ Status CdxIndex::relocate(Tree &tree, Entry &cur, bool &exact)
 
 // A walk moves strictly forward (backward) in (key, recno) order. A damaged link that leads
 // back over entries already given would make it endless: corruption, at the page it left.
-Status CdxIndex::checkStep(
+inline Status CdxIndex::checkStep(
     const CdxNode &to, std::uint32_t toPage, int index, const Entry &from, bool forward) const
 {
     const int c = compareKeys(
@@ -790,6 +814,11 @@ Status CdxIndex::checkStep(
     const std::uint32_t recno = to.recnos[index];
     if (forward ? c > 0 || (c == 0 && recno > from.recno) : c < 0 || (c == 0 && recno < from.recno))
         return Status::ok();
+    return stepOutOfOrder(toPage, from);
+}
+
+Status CdxIndex::stepOutOfOrder(std::uint32_t toPage, const Entry &from) const
+{
     return Status::corruption(path(),
                               from.page,
                               "index keys out of order from page " + pageText(from.page) + " to "
@@ -797,7 +826,7 @@ Status CdxIndex::checkStep(
 }
 
 // The neighbour on the same leaf of a position that has not moved: most steps of a walk.
-bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st)
+inline bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st)
 {
     const CachedNode *n = stillThere(tree, cur);
     const int index = forward ? cur.index + 1 : cur.index - 1;
@@ -805,7 +834,7 @@ bool CdxIndex::stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st
         return false;
     st = checkStep(n->node, cur.page, index, cur, forward);
     if (st)
-        setEntry(tree, n->node, cur.page, index, cur);
+        setEntry(tree, n->node, cur.page, index, cur, forward ? 1 : -1);
     return true;
 }
 
@@ -836,7 +865,7 @@ Status CdxIndex::next(int tag, Entry &cur, bool &found)
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
     STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, true));
-    setEntry(tree, n->node, page, index, cur);
+    setEntry(tree, n->node, page, index, cur, 1);
     return Status::ok();
 }
 
@@ -857,7 +886,7 @@ Status CdxIndex::prev(int tag, Entry &cur, bool &found)
     CachedNode *n = nullptr;
     STORE_RETURN_IF_ERROR(node(tree, page, n));
     STORE_RETURN_IF_ERROR(checkStep(n->node, page, index, cur, false));
-    setEntry(tree, n->node, page, index, cur);
+    setEntry(tree, n->node, page, index, cur, -1);
     return Status::ok();
 }
 
@@ -1298,6 +1327,11 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
     CdxNode leaf;
     leaf.keyLength = kl;
     leaf.attr = kCdxAttrLeaf;
+    // The page's keys gather here and go into `leaf` once, when the page is written. An
+    // entry takes at least 3 bytes of the page.
+    std::vector<std::uint8_t> pageKeys(std::size_t(kCdxLeafArea / 3 + 1) * kl);
+    auto takeKeys
+        = [&] { leaf.keys.assign(pageKeys.begin(), pageKeys.begin() + leaf.size() * kl); };
     int fragments = 0; // key bytes stored in the current page
     std::uint8_t page[kCdxPageSize];
     std::string_view key;
@@ -1322,18 +1356,20 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
                 return Status::invalidArgument("index entries are not sorted");
         }
         const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
+        const std::size_t count = leaf.size();
         const int fragment
-            = cdxLeafFragment(leaf.size() ? leaf.key(leaf.size() - 1) : nullptr, k, kl, fill);
+            = cdxLeafFragment(count ? pageKeys.data() + (count - 1) * kl : nullptr, k, kl, fill);
         const std::uint32_t widened = std::max(pageMax, recno);
         if (widened != widthFor) {
             widthFor = widened;
             widthBytes = cdxLeafWidths(kl, widened).entryBytes;
         }
         const int entryBytes = widthBytes;
-        const int needed = int(leaf.size() + 1) * entryBytes + fragments + fragment;
-        if (leaf.size() > 0 && needed > kCdxLeafArea) {
+        const int needed = int(count + 1) * entryBytes + fragments + fragment;
+        if (count > 0 && needed > kCdxLeafArea) {
             // This page is full: it gets a right sibling.
             leaf.right = std::uint32_t(next + kCdxPageSize);
+            takeKeys();
             const bool fits = encodeCdxLeaf(leaf, fill, pageMax, page);
             assert(fits);
             (void)fits;
@@ -1348,14 +1384,14 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
             pageMax = recnoFloor;
             continue; // this entry starts the new page
         }
-        leaf.keys.insert(leaf.keys.end(), k, k + kl);
+        assert((count + 1) * kl <= pageKeys.size());
+        bytes::copyShort(pageKeys.data() + count * kl, k, kl);
         leaf.recnos.push_back(recno);
         fragments += fragment;
         pageMax = widened;
-        if (prevKey.size() == key.size())
-            std::memcpy(prevKey.data(), key.data(), key.size());
-        else
-            prevKey.assign(key);
+        if (prevKey.size() != key.size())
+            prevKey.resize(key.size());
+        bytes::copyShort(reinterpret_cast<std::uint8_t *>(prevKey.data()), k, key.size());
         prevRecno = recno;
         first = false;
         have = source(key, recno);
@@ -1364,6 +1400,7 @@ Status CdxIndex::buildTree(Tree &tree, const EntrySource &source, std::uint32_t 
     leaf.right = kCdxNoPage;
     if (level.empty())
         leaf.attr = kCdxAttrRoot | kCdxAttrLeaf;
+    takeKeys();
     encodeCdxLeaf(leaf, fill, pageMax, page);
     if (leaf.size())
         level.push_back({std::string(reinterpret_cast<const char *>(leaf.key(leaf.size() - 1)), kl),

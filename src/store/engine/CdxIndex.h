@@ -4,6 +4,7 @@
 #include "store/format/CdxFormat.h"
 #include "store/io/File.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,10 @@ public:
         std::uint32_t page = 0;
         int index = -1;
         std::uint64_t generation = 0;
+        // After a step (next / prev): a row a few entries further on the same leaf in the
+        // step's direction, which a walk reads soon, so the reader may fetch it early.
+        // 0 when there is none or the entry was found otherwise.
+        std::uint32_t recnoAhead = 0;
     };
 
     // Sorted (key, recno) pairs fed to addTag(); next() returns false at the end.
@@ -75,9 +80,27 @@ public:
     void setFill(int tag, std::uint8_t fill);
 
     enum class ReadMode { Locked, Optimistic };
-    Status beginRead(ReadMode mode = ReadMode::Locked);
+    Status beginRead(ReadMode mode = ReadMode::Locked)
+    {
+        // Exclusive use takes no lock: a bracket only counts its depth (every step of a
+        // walk opens one, so this stays out of a call).
+        if (m_mode == Mode::Exclusive) {
+            if (m_readDepth++ == 0 && m_writeDepth == 0)
+                m_restart = false;
+            return Status::ok();
+        }
+        return beginSharedRead(mode);
+    }
     // Busy or IOError when the lock could not be given back (other copies would stall).
-    Status endRead();
+    Status endRead()
+    {
+        if (m_mode == Mode::Exclusive) {
+            assert(m_readDepth > 0);
+            --m_readDepth;
+            return Status::ok();
+        }
+        return endSharedRead();
+    }
     // After a failed step inside an optimistic bracket: the index changed under it and the
     // step must run again from its start (the cache now holds the new picture).
     bool restartNeeded() const { return m_restart; }
@@ -142,6 +165,8 @@ private:
     };
 
     CdxIndex(std::unique_ptr<File> file, Mode mode);
+    Status beginSharedRead(ReadMode mode);
+    Status endSharedRead();
     Status loadDirectory();
     Status readFileHeader();
     Status validateCache();
@@ -149,10 +174,12 @@ private:
     Status readHead(std::uint8_t head[12]);
     void dropCache();
     CachedNode *cached(std::uint32_t page);
+    CachedNode *cachedPastSlots(std::uint32_t page);
     void clearSlot(std::uint32_t page);
     CachedNode *keep(std::uint32_t page, std::unique_ptr<CachedNode> node);
     void forget(std::uint32_t page);
-    Status readPage(std::uint32_t offset, std::uint8_t *out);
+    // `data` points into the file's mapping, or at `buf` after a read.
+    Status readPage(std::uint32_t offset, std::uint8_t *buf, const std::uint8_t *&data);
     Status node(Tree &tree, std::uint32_t page, CachedNode *&out);
     Status writeDirty();
     Result<std::uint32_t> allocatePage();
@@ -168,12 +195,17 @@ private:
                       std::uint32_t &page,
                       int &index);
     Status fillEntry(Tree &tree, std::uint32_t page, int index, Entry &out);
-    void setEntry(
-        const Tree &tree, const CdxNode &leaf, std::uint32_t page, int index, Entry &out) const;
+    void setEntry(const Tree &tree,
+                  const CdxNode &leaf,
+                  std::uint32_t page,
+                  int index,
+                  Entry &out,
+                  int walk = 0) const;
     const CachedNode *stillThere(const Tree &tree, const Entry &cur);
     bool stepWithin(const Tree &tree, Entry &cur, bool forward, Status &st);
     Status checkStep(
         const CdxNode &to, std::uint32_t toPage, int index, const Entry &from, bool forward) const;
+    Status stepOutOfOrder(std::uint32_t toPage, const Entry &from) const;
     Status findEntry(Tree &tree,
                      std::string_view key,
                      std::uint32_t recno,

@@ -1,5 +1,7 @@
 #include "store/engine/KeyExpression.h"
 
+#include "store/format/ByteOrder.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -2147,8 +2149,8 @@ void KeyExpression::evaluateKey(std::span<const std::uint8_t> record, std::strin
         char *p = out.data();
         for (const Segment &s : d.segments) {
             switch (s.kind) {
-            case Segment::Kind::Copy:
-                std::memcpy(p, rec + s.offset, s.length);
+            case Segment::Kind::Copy: // short fields: a call to memcpy would cost more
+                bytes::copyShort(reinterpret_cast<std::uint8_t *>(p), rec + s.offset, s.length);
                 break;
             case Segment::Kind::Literal:
                 std::memcpy(p, d.pool.data() + s.offset, s.length);

@@ -376,7 +376,7 @@ int Table::fieldIndex(std::string_view name) const
 
 // ---- reading rows ------------------------------------------------------------------------
 
-Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
+inline Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
 {
     out.resize(m_header.recordLength);
     if (inAppendBuffer(recno)) {
@@ -386,12 +386,18 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
                     out.size());
         return Status::ok();
     }
-    std::size_t got = 0;
     const std::uint64_t offset = recordOffset(recno);
     if (const std::uint8_t *view = mapped(offset + out.size())) {
-        std::memcpy(out.data(), view + offset, out.size());
+        bytes::copyShort(out.data(), view + offset, out.size());
         return Status::ok();
     }
+    return readUnmapped(recno, out);
+}
+
+Status Table::readUnmapped(std::uint32_t recno, std::vector<std::uint8_t> &out)
+{
+    std::size_t got = 0;
+    const std::uint64_t offset = recordOffset(recno);
     STORE_RETURN_IF_ERROR(m_file->read(offset, out.data(), out.size(), &got));
     if (got != out.size())
         return Status::corruption(
@@ -399,17 +405,29 @@ Status Table::readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out)
     return Status::ok();
 }
 
-const std::uint8_t *Table::mapped(std::uint64_t end)
+// Asks for a row the cursor will reach soon, when the table is mapped: a walk in a tag's
+// order jumps about the file, and reading the row the moment it is needed would wait for it.
+inline void Table::prefetchRow(std::uint32_t recno) const
 {
-    if (end > m_view.size()) {
-        m_view = m_file->mapping(end);
-        if (end > m_view.size())
-            return nullptr;
+    const std::uint64_t offset = recordOffset(recno);
+    if (offset + m_header.recordLength <= m_view.size()) {
+        __builtin_prefetch(m_view.data() + offset);
+        __builtin_prefetch(m_view.data() + offset + m_header.recordLength - 1);
     }
-    return m_view.data();
 }
 
-Status Table::load(std::uint32_t recno)
+inline const std::uint8_t *Table::mapped(std::uint64_t end)
+{
+    return end <= m_view.size() ? m_view.data() : remap(end);
+}
+
+const std::uint8_t *Table::remap(std::uint64_t end)
+{
+    m_view = m_file->mapping(end);
+    return end <= m_view.size() ? m_view.data() : nullptr;
+}
+
+inline Status Table::load(std::uint32_t recno)
 {
     STORE_RETURN_IF_ERROR(readRecord(recno, m_record));
     m_originalKept = false; // copied only when the row is about to change
@@ -623,17 +641,12 @@ Status Table::indexStep(const Step &step)
     }
 }
 
-Status Table::positionOnEntry(const CdxIndex::Entry &entry)
+inline Status Table::positionOnEntry(const CdxIndex::Entry &entry)
 {
-    if (entry.recno == 0 || entry.recno > m_header.recordCount) {
-        STORE_RETURN_IF_ERROR(refreshCount());
-        if (entry.recno == 0 || entry.recno > m_header.recordCount)
-            return Status::corruption(m_index->path(),
-                                      entry.page,
-                                      "tag " + m_index->tag(m_order).name + " points to row "
-                                          + std::to_string(entry.recno) + " of "
-                                          + std::to_string(m_header.recordCount));
-    }
+    if (entry.recnoAhead)
+        prefetchRow(entry.recnoAhead);
+    if (entry.recno == 0 || entry.recno > m_header.recordCount)
+        STORE_RETURN_IF_ERROR(checkEntryRow(entry));
     STORE_RETURN_IF_ERROR(load(entry.recno));
     if (&entry != &m_entry) {
         m_entry.key.assign(entry.key); // keeps the buffer it has
@@ -641,8 +654,22 @@ Status Table::positionOnEntry(const CdxIndex::Entry &entry)
         m_entry.page = entry.page;
         m_entry.index = entry.index;
         m_entry.generation = entry.generation;
+        m_entry.recnoAhead = entry.recnoAhead;
     }
     m_entryValid = true;
+    return Status::ok();
+}
+
+// An entry past the rows this copy knows of: another copy may have appended them.
+Status Table::checkEntryRow(const CdxIndex::Entry &entry)
+{
+    STORE_RETURN_IF_ERROR(refreshCount());
+    if (entry.recno == 0 || entry.recno > m_header.recordCount)
+        return Status::corruption(m_index->path(),
+                                  entry.page,
+                                  "tag " + m_index->tag(m_order).name + " points to row "
+                                      + std::to_string(entry.recno) + " of "
+                                      + std::to_string(m_header.recordCount));
     return Status::ok();
 }
 
@@ -1541,12 +1568,18 @@ namespace {
 
 // Sorts (key, recno) pairs by key bytes then record number, in little memory: each pair is
 // packed into W big-endian words.
+__extension__ using Word128 = unsigned __int128;
+
 template<int W>
 struct Packed
 {
     std::uint64_t w[W];
     bool operator<(const Packed &o) const
     {
+        // Two words compare as one 128-bit number, without a branch to mispredict: keys
+        // that repeat (players, dates) make the sort's comparisons hard to predict.
+        if constexpr (W == 2)
+            return (Word128(w[0]) << 64 | w[1]) < (Word128(o.w[0]) << 64 | o.w[1]);
         for (int i = 0; i < W; ++i)
             if (w[i] != o.w[i])
                 return w[i] < o.w[i];
@@ -1581,13 +1614,31 @@ public:
     }
     void add(const std::string &key, std::uint32_t recno)
     {
+        const auto *k = reinterpret_cast<const std::uint8_t *>(key.data());
+        if (m_keyLength % 8 == 0) {
+            // Whole words of key and a word of record number, loaded as words: bytes
+            // stored one by one and read back as a word would wait for the stores.
+            switch (m_words) {
+            case 2:
+                m_p2.push_back(packWords<2>(k, recno));
+                return;
+            case 3:
+                m_p3.push_back(packWords<3>(k, recno));
+                return;
+            case 4:
+                m_p4.push_back(packWords<4>(k, recno));
+                return;
+            default:
+                break;
+            }
+        }
         std::uint8_t buf[kMaxPacked * 8] = {};
         std::uint8_t *entry = m_words <= kMaxPacked ? buf : nullptr;
         if (!entry) {
             m_bytes.resize(m_bytes.size() + m_stride);
             entry = m_bytes.data() + m_bytes.size() - m_stride;
         }
-        std::memcpy(entry, key.data(), std::size_t(m_keyLength));
+        bytes::copyShort(entry, k, std::size_t(m_keyLength));
         bytes::putBe32(entry + m_keyLength, recno);
         switch (m_words) {
         case 2:
@@ -1645,7 +1696,8 @@ public:
                 return false;
             entry = m_bytes.data() + m_pos * m_stride;
         }
-        std::memcpy(m_current.data(), entry, std::size_t(m_keyLength));
+        bytes::copyShort(
+            reinterpret_cast<std::uint8_t *>(m_current.data()), entry, std::size_t(m_keyLength));
         key = m_current;
         recno = bytes::getBe32(entry + m_keyLength);
         ++m_pos;
@@ -1665,6 +1717,19 @@ private:
             std::memcpy(&v, buf + w * 8, 8);
             p.w[w] = toBigEndian(v);
         }
+        return p;
+    }
+    // REQUIRES: the key fills W - 1 words.
+    template<int W>
+    static Packed<W> packWords(const std::uint8_t *key, std::uint32_t recno)
+    {
+        Packed<W> p;
+        for (int w = 0; w + 1 < W; ++w) {
+            std::uint64_t v;
+            std::memcpy(&v, key + w * 8, 8);
+            p.w[w] = toBigEndian(v);
+        }
+        p.w[W - 1] = std::uint64_t(recno) << 32;
         return p;
     }
     template<int W>

@@ -234,8 +234,11 @@ private:
     std::uint64_t recordLockOffset(std::uint32_t recno) const;
     std::uint64_t headerLockOffset() const;
     Status readRecord(std::uint32_t recno, std::vector<std::uint8_t> &out);
+    Status readUnmapped(std::uint32_t recno, std::vector<std::uint8_t> &out);
     // The table file's bytes up to `end` through its mapping, or nullptr (then read()).
     const std::uint8_t *mapped(std::uint64_t end);
+    const std::uint8_t *remap(std::uint64_t end);
+    void prefetchRow(std::uint32_t recno) const;
     Status load(std::uint32_t recno);
     void setEof();
     void keepOriginal();
@@ -261,6 +264,7 @@ private:
                       bool isNew);
     Status prepareTag(int tag);
     Status positionOnEntry(const CdxIndex::Entry &entry);
+    Status checkEntryRow(const CdxIndex::Entry &entry);
     Status goEnd(bool top);
     Result<bool> scanForLocate();
     Status checkSeekable(KeyType type) const;

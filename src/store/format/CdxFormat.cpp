@@ -3,6 +3,7 @@
 #include "store/format/ByteOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -16,6 +17,37 @@ int bitsFor(int value)
     while ((1 << bits) <= value)
         ++bits;
     return bits;
+}
+
+// A leaf stores of each key only what differs from the key before and what precedes its
+// trailing fill bytes. Both counts are taken eight bytes at a time: a word read with
+// getLe64 holds its first byte lowest, so the first differing byte is the lowest set byte.
+
+// Fill bytes at the end of the key (all of it when the key is nothing but fill).
+inline int trailingFill(const std::uint8_t *key, int keyLength, std::uint8_t fill)
+{
+    std::uint64_t fillWord;
+    std::memset(&fillWord, fill, sizeof fillWord);
+    int end = keyLength;
+    for (; end >= 8; end -= 8)
+        if (const std::uint64_t diff = bytes::getLe64(key + end - 8) ^ fillWord)
+            return keyLength - end + std::countl_zero(diff) / 8;
+    while (end > 0 && key[end - 1] == fill)
+        --end;
+    return keyLength - end;
+}
+
+// Leading bytes two keys of keyLength bytes share, at most `limit`.
+inline int sharedPrefix(const std::uint8_t *a, const std::uint8_t *b, int keyLength, int limit)
+{
+    int n = 0;
+    for (; n < limit && n + 8 <= keyLength; n += 8)
+        if (const std::uint64_t diff = bytes::getLe64(a + n) ^ bytes::getLe64(b + n))
+            return std::min(limit, n + std::countr_zero(diff) / 8);
+    n = std::min(n, limit);
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
 }
 
 } // namespace
@@ -110,15 +142,8 @@ int cdxLeafFragment(const std::uint8_t *prev,
                     int keyLength,
                     std::uint8_t fill)
 {
-    int trail = 0;
-    while (trail < keyLength && key[keyLength - 1 - trail] == fill)
-        ++trail;
-    int dup = 0;
-    if (prev) {
-        const int cap = keyLength - trail;
-        while (dup < cap && prev[dup] == key[dup])
-            ++dup;
-    }
+    const int trail = trailingFill(key, keyLength, fill);
+    const int dup = prev ? sharedPrefix(prev, key, keyLength, keyLength - trail) : 0;
     return keyLength - dup - trail;
 }
 
@@ -183,35 +208,72 @@ Status decodeCdxNode(std::span<const std::uint8_t> page,
                                   offset + 2,
                                   "leaf page key count " + std::to_string(count)
                                       + " exceeds the page");
+    // The page is copied with a margin and the keys are built eight bytes at a time: each
+    // copy may read up to 7 bytes past its source and write up to 7 past its end, into the
+    // next key (built after it) or the margin of the key buffer, cut off at the end.
+    constexpr int kMargin = 8;
+    std::uint8_t padded[kCdxPageSize + kMargin];
+    std::memcpy(padded, p, kCdxPageSize);
+    std::memset(padded + kCdxPageSize, 0, kMargin);
+    auto copyWords = [](std::uint8_t *dst, const std::uint8_t *src, int n) {
+        for (int i = 0; i < n; i += 8) {
+            std::uint64_t w; // loaded before stored: the source may lie just before dst
+            std::memcpy(&w, src + i, 8);
+            std::memcpy(dst + i, &w, 8);
+        }
+    };
+    std::uint64_t fillWord;
+    std::memset(&fillWord, fill, 8);
+    auto lowBytes = [](int n) { // the lowest n bytes of a word set, 0 <= n <= 8
+        return n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
+    };
+    std::uint64_t shortKey = 0; // the key before, for keys of at most eight bytes
+    const std::uint64_t entryMask
+        = entryBytes == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * entryBytes)) - 1;
+    out.keys.resize(std::size_t(count) * keyLength + kMargin);
     int pos = kCdxPageSize;
     const int entriesEnd = 24 + count * entryBytes;
-    const std::uint8_t *prev = nullptr;
+    Status st = Status::ok();
     for (int i = 0; i < count; ++i) {
-        std::uint64_t v = 0;
-        const std::uint8_t *e = p + 24 + i * entryBytes;
-        for (int b = entryBytes - 1; b >= 0; --b)
-            v = v << 8 | e[b];
+        const std::uint64_t v = bytes::getLe64(padded + 24 + i * entryBytes) & entryMask;
         const std::uint32_t rec = std::uint32_t(v & recMask);
         int dup = int((v >> recBits) & dupMask);
         const int trail = int((v >> (recBits + dupBits)) & trailMask);
         if (i == 0)
             dup = 0;
         const int n = keyLength - dup - trail;
-        if (n < 0 || dup > keyLength || trail > keyLength)
-            return Status::corruption(
+        if (n < 0 || dup > keyLength || trail > keyLength) {
+            st = Status::corruption(
                 fileName, offset + 24 + i * entryBytes, "leaf entry has impossible key counts");
+            break;
+        }
         pos -= n;
-        if (pos < entriesEnd)
-            return Status::corruption(
+        if (pos < entriesEnd) {
+            st = Status::corruption(
                 fileName, offset + 24 + i * entryBytes, "leaf keys overlap the entry table");
-        std::uint8_t *k = out.key(i);
-        if (dup)
-            std::memcpy(k, prev, dup);
-        std::memcpy(k + dup, p + pos, n);
-        std::memset(k + dup + n, fill, trail);
+            break;
+        }
+        // Its first dup bytes from the key before, then its own bytes, then the fill.
+        std::uint8_t *k = out.keys.data() + std::size_t(i) * keyLength;
+        if (keyLength <= 8) {
+            // A short key (a date, initials) is put together in a register, its first byte
+            // lowest as getLe64 reads it.
+            const std::uint64_t own = bytes::getLe64(padded + pos) & lowBytes(n);
+            shortKey = (shortKey & lowBytes(dup)) | (dup < 8 ? own << (8 * dup) : 0)
+                       | (fillWord & ~lowBytes(dup + n));
+            bytes::putLe64(k, shortKey);
+        } else {
+            if (dup)
+                copyWords(k, k - keyLength, dup);
+            copyWords(k + dup, padded + pos, n);
+            for (int j = 0; j < trail; j += 8)
+                std::memcpy(k + dup + n + j, &fillWord, 8);
+        }
         out.recnos[i] = rec;
-        prev = k;
     }
+    out.keys.resize(std::size_t(count) * keyLength);
+    if (!st)
+        return st;
     if (int(freeSpace) != pos - entriesEnd)
         return Status::corruption(fileName,
                                   offset + 12,
@@ -251,21 +313,14 @@ bool encodeCdxLeaf(const CdxNode &node,
     int used = 0;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t *k = node.key(i);
-        int trail = 0;
-        while (trail < keyLength && k[keyLength - 1 - trail] == fill)
-            ++trail;
-        int dup = 0;
-        if (i) {
-            const std::uint8_t *prev = node.key(i - 1);
-            while (dup < keyLength - trail && prev[dup] == k[dup])
-                ++dup;
-        }
+        const int trail = trailingFill(k, keyLength, fill);
+        const int dup = i ? sharedPrefix(node.key(i - 1), k, keyLength, keyLength - trail) : 0;
         const int n = keyLength - dup - trail;
         used += w.entryBytes + n;
         if (used > kCdxLeafArea)
             return false;
         pos -= n;
-        std::memcpy(page + pos, k + dup, std::size_t(n));
+        bytes::copyShort(page + pos, k + dup, std::size_t(n));
         const std::uint64_t v = std::uint64_t(node.recnos[std::size_t(i)])
                                 | std::uint64_t(dup) << w.recnoBits
                                 | std::uint64_t(trail) << (w.recnoBits + w.countBits);
