@@ -174,9 +174,9 @@ bool checkOldTables(const std::string &folder)
                  "Archivo danado");
             return false;
         }
-        const store::TableSpec *spec = store::tableSpec(name);
+        const store::TableSpec *layout = store::tableSpec(name);
         if (std::string(name) == "PARAMETR") {
-            const store::FieldSpec &para = spec->fields.front();
+            const store::FieldSpec &para = layout->fields.front();
             const int field = (*old)->fieldIndex(para.name);
             for (const auto &[from, to] : kParameters) {
                 if (field < 0 || !(*old)->goTo(std::uint32_t(from)) || (*old)->eof())
@@ -191,9 +191,9 @@ bool checkOldTables(const std::string &folder)
             }
             continue;
         }
-        const std::string trial = scratch + spec->fileName;
+        const std::string trial = scratch + layout->fileName;
         const Status st = [&]() -> Status {
-            STORE_RETURN_IF_ERROR(store::Table::create(store::fileSystem(), trial, spec->fields));
+            STORE_RETURN_IF_ERROR(store::Table::create(store::fileSystem(), trial, layout->fields));
             store::TableOpenOptions exclusive;
             exclusive.exclusive = true;
             auto copy = store::Table::open(store::fileSystem(), trial, exclusive);
@@ -284,10 +284,10 @@ std::vector<std::string> replacedFiles()
 {
     std::vector<std::string> files;
     for (const char *name : kNeeded) {
-        const store::TableSpec *spec = store::tableSpec(name);
-        files.push_back(spec->fileName);
-        if (!spec->tags.empty())
-            files.push_back(spec->name + ".CDX");
+        const store::TableSpec *layout = store::tableSpec(name);
+        files.push_back(layout->fileName);
+        if (!layout->tags.empty())
+            files.push_back(layout->name + ".CDX");
     }
     return files;
 }
