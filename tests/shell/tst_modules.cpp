@@ -123,10 +123,7 @@ private slots:
         window.setStartupOnShow(false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QAction *menuEntry = nullptr;
-        for (QAction *a : window.findChildren<QAction *>())
-            if (a->text() == "&Cuentas del club")
-                menuEntry = a;
+        QAction *menuEntry = entry(window, "&Cuentas del club");
         auto *button = window.findChild<QAction *>("tb_CTAS_CLUB");
         QVERIFY(menuEntry && button && menuEntry->isEnabled() && button->isEnabled());
         QStringList captions;
@@ -163,17 +160,14 @@ private slots:
         window.setStartupOnShow(false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QAction *entry = nullptr;
-        for (QAction *a : window.findChildren<QAction *>())
-            if (a->text() == "&Imprimir hojas llevar las cuentas")
-                entry = a;
-        QVERIFY(entry && entry->isEnabled());
+        QAction *menuEntry = entry(window, "&Imprimir hojas llevar las cuentas");
+        QVERIFY(menuEntry && menuEntry->isEnabled());
         testsupport::ScriptedMessages messages;
         messages
             .expectQuestion("Cuantas hojas deseas imprimir?\r\n(Se imprimiran 2 formas por hoja)",
                             0.0)
             .expect("IN", "No se imprimira ninguna");
-        entry->trigger();
+        menuEntry->trigger();
         QVERIFY(messages.done());
         for (int area = 1; area <= store::kWorkAreas; ++area) // every table it opened is closed
             QCOMPARE(store::aliasOf(area), std::string());
@@ -188,11 +182,8 @@ private slots:
         window.setStartupOnShow(false);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QAction *entry = nullptr;
-        for (QAction *a : window.findChildren<QAction *>())
-            if (a->text() == "&Pantalla del torneo")
-                entry = a;
-        QVERIFY(entry && entry->isEnabled());
+        QAction *menuEntry = entry(window, "&Pantalla del torneo");
+        QVERIFY(menuEntry && menuEntry->isEnabled());
         QStringList started;
         auto &launcher = tournament::scoreboardLauncher();
         const auto real = launcher;
@@ -200,7 +191,7 @@ private slots:
             started = arguments;
             return true;
         };
-        entry->trigger();
+        menuEntry->trigger();
         launcher = real;
         QCOMPARE(started, QStringList({"--display"}));
         QCOMPARE(QApplication::activeModalWidget(), nullptr);

@@ -110,25 +110,29 @@ private slots:
         const auto record = [&seen](QWidget *w) { seen.push_back(look(w)); };
         {
             ModalScript script;
-            // The capture window and its two account dialogs.
-            script
-                .then([&](QWidget *w) {
-                    record(w);
-                    click(w, 53); // "Agregar": the club row dialog
-                    QVERIFY(reactivate(w));
-                    QVERIFY(reach(qobject_cast<ui::Dialog *>(w)->control(51)));
-                    press(Qt::Key_Return); // the participant's account
-                    QVERIFY(reactivate(w));
-                    click(w, 240);
-                })
-                .then([&](QWidget *w) {
-                    record(w);
-                    click(w, 161);
-                })
-                .then([&](QWidget *w) {
-                    record(w);
-                    click(w, 151);
-                });
+            // A window of a date with its two account dialogs: "Agregar" (`add`) opens the
+            // club row dialog, Return on its participants' list (`list`) a participant's account.
+            const auto windowAndItsAccounts = [&](int add, int list) {
+                script
+                    .then([&, add, list](QWidget *w) {
+                        record(w);
+                        click(w, add);
+                        QVERIFY(reactivate(w));
+                        QVERIFY(reach(qobject_cast<ui::Dialog *>(w)->control(list)));
+                        press(Qt::Key_Return);
+                        QVERIFY(reactivate(w));
+                        click(w, 240);
+                    })
+                    .then([&](QWidget *w) {
+                        record(w);
+                        click(w, 161);
+                    })
+                    .then([&](QWidget *w) {
+                        record(w);
+                        click(w, 151);
+                    });
+            };
+            windowAndItsAccounts(53, 51); // the capture window
             meeting::CAPJUEGOS(kDay);
             // The catalogs: each list with its edit dialog.
             for (int list = 0; list < 2; ++list) {
@@ -191,24 +195,7 @@ private slots:
                 }
                 QVERIFY((*def)->TORL_GJ(1, 3));
             }
-            script
-                .then([&](QWidget *w) {
-                    record(w);
-                    click(w, 71); // "Agregar": the club row dialog
-                    QVERIFY(reactivate(w));
-                    QVERIFY(reach(qobject_cast<ui::Dialog *>(w)->control(90)));
-                    press(Qt::Key_Return); // a participant's account
-                    QVERIFY(reactivate(w));
-                    click(w, 240);
-                })
-                .then([&](QWidget *w) {
-                    record(w);
-                    click(w, 161);
-                })
-                .then([&](QWidget *w) {
-                    record(w);
-                    click(w, 151);
-                });
+            windowAndItsAccounts(71, 90);
             tournament::TORNEOLS("0001");
             QVERIFY(script.done());
         } // no window is expected from here on

@@ -1,19 +1,14 @@
 #pragma once
 
-// The tables as an independent reader (Python's dbfread) sees them. The test defines
-// ZARVENDO_READER, the path of tests/store/readers/read_dbf.py.
+// The tables as an independent reader (Python's dbfread) sees them.
 
 #include "store/TableAccess.h"
-#include "support/Process.h"
+#include "support/Reader.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <filesystem>
-
-#ifndef ZARVENDO_READER
-#error "the test defines ZARVENDO_READER"
-#endif
 
 namespace testsupport {
 
@@ -21,10 +16,10 @@ namespace testsupport {
 inline QStringList readTable(const std::filesystem::path &dir, const char *file)
 {
     const std::string path = store::findFile(dir.string() + "/", file);
-    const auto r = runProcess({"/usr/bin/python3", ZARVENDO_READER, "dbfread", path});
-    if (r.exitCode != 0)
-        return {QString::fromStdString("reader failed: " + r.err)};
-    return QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    QStringList rows;
+    for (const std::string &row : readerRows(path))
+        rows << QString::fromStdString(row);
+    return rows;
 }
 
 } // namespace testsupport
