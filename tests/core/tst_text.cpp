@@ -35,10 +35,10 @@ TEST(Text, WidthsAreCountedInCharacters)
     EXPECT_EQ(core::textMid("TOÑO", 2, 1), "Ñ");
     EXPECT_EQ(core::textMid("TOÑO", 2, 5), "ÑO");
     EXPECT_EQ(core::textMid("TOÑO", 6, 1), "");
-    // A stray byte that starts no character stays with the one before it.
-    EXPECT_EQ(core::textWidth("A\x91" "B"), 2u);
-    EXPECT_EQ(core::textLeft("A\x91" "B", 1), "A\x91");
-    EXPECT_EQ(core::textWidth("\x91\x91" "A"), 2u);
+    // A stray byte (0x91) that starts no character stays with the one before it.
+    EXPECT_EQ(core::textWidth("A\221B"), 2u);
+    EXPECT_EQ(core::textLeft("A\221B", 1), "A\221");
+    EXPECT_EQ(core::textWidth("\221\221A"), 2u);
 }
 
 TEST(Text, UpperCaseCoversTheLettersATableHolds)

@@ -57,7 +57,7 @@ std::string joined(const QStringList &rows)
 class EnyeInitials : public testing::Test
 {
 protected:
-    // TOÑO (short key Ñ) and three others; four meetings' games brought by the admin tool,
+    // TOÑO (short key Ñ) and three others; four games of three meetings brought by the admin tool,
     // the first with the initials typed in lower case:
     //   01/03: TOÑO ANA beat BETO CARL (2 points); BETO CARL beat TOÑO ANA (1)
     //   08/03: TOÑO BETO beat ANA CARL (3)
@@ -212,10 +212,14 @@ TEST_F(EnyeInitials, StayWholeInTheTablesTheMeetingReportsAndTheAdminTool)
          },
          "TOÑO: 1 game, 2 meetings before, stored"},
         {"the admin tool's export",
-         [&] { return admin({"export", folder(), "Jugador"}).out; },
+         [&] {
+             return admin({"export", folder(), "Jugador"}).out;
+         },
          std::string(",TOÑO,") + kName + ","},
         {"the admin tool's summary, initials typed in lower case",
-         [&] { return pdfOf({"report", folder(), "summary", "--players", "toño"}, "r.pdf"); },
+         [&] {
+             return pdfOf({"report", folder(), "summary", "--players", "toño"}, "r.pdf");
+         },
          kName},
         {"the admin tool's performance graph",
          [&] {
@@ -232,12 +236,8 @@ TEST_F(EnyeInitials, StayWholeInTheTablesTheMeetingReportsAndTheAdminTool)
 // and the admin tool's columns, counted in characters.
 TEST_F(EnyeInitials, StayWholeInALongTournament)
 {
-    const ProcessResult defined = admin({"tournament",
-                                         folder(),
-                                         "--date",
-                                         kToday.display(),
-                                         "--players",
-                                         "toño,ANA,BETO,CARL"});
+    const ProcessResult defined = admin(
+        {"tournament", folder(), "--date", kToday.display(), "--players", "toño,ANA,BETO,CARL"});
     admin({"tournament-result", folder(), "1", "120", "50"});
     const auto withTono = [](const auto &games) {
         for (const auto &g : games)
@@ -247,9 +247,7 @@ TEST_F(EnyeInitials, StayWholeInALongTournament)
         return 0;
     };
     const Place places[] = {
-        {"the admin tool's definition",
-         [&] { return defined.out; },
-         " 1  TOÑO  "},
+        {"the admin tool's definition", [&] { return defined.out; }, " 1  TOÑO  "},
         {"the participants' table, read by an independent reader",
          [&] { return joined(readTable(m_dir.path(), "TORPARTI.DBF")); },
          "|TOÑO|"},
