@@ -3,6 +3,7 @@
 #include "club/Ratings.h"
 #include "core/Messages.h"
 #include "core/Session.h"
+#include "core/Text.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Games.h"
 #include "meeting/Text.h"
@@ -358,18 +359,20 @@ core::Status Capture::navigate(Navigation navigation)
 
 std::string Capture::nextQuickKey(const std::string &initials) const
 {
-    auto taken = [this](char c) {
-        return std::any_of(m_participants.begin(), m_participants.end(), [c](const auto &p) {
-            return p.quickKey.size() == 1 && p.quickKey[0] == c;
+    auto taken = [this](const std::string &key) {
+        return std::any_of(m_participants.begin(), m_participants.end(), [&](const auto &p) {
+            return p.quickKey == key;
         });
     };
-    std::string candidates = initials.substr(0, 4);
-    candidates += "WXYKQZ";
+    // A letter of his initials ("Ñ" too: one character, however many bytes), then the rest.
+    std::string candidates = core::textLeft(initials, 4) + "WXYKQZ";
     for (char c = 'A'; c <= 'Z'; ++c)
         candidates += c;
-    for (char c : candidates)
-        if (c != ' ' && !taken(c))
-            return std::string(1, c);
+    for (std::size_t i = 0, n = core::textWidth(candidates); i < n; ++i) {
+        const std::string key = core::textMid(candidates, i, 1);
+        if (key != " " && !taken(key))
+            return key;
+    }
     return "Z";
 }
 
@@ -528,7 +531,7 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
 {
     Tables &tb = *m_tables;
     const std::size_t i = std::size_t(std::clamp(position, 1, 4) - 1);
-    const std::string typed = padded(upperAscii(text), 4);
+    const std::string typed = padded(core::upperText(text), 4);
     const bool known = m_known[i] && typed == m_entry.initials[i];
     m_entry.initials[i] = typed;
     m_known[i] = false;
@@ -537,7 +540,7 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
         m_entry.names[i] = "JUGADOR INVALIDO";
         return m_lookupOk;
     }
-    if (key.size() == 1 && !known) {
+    if (core::textWidth(key) == 1 && !known) {
         for (const Participant &p : m_participants)
             if (p.quickKey == key) {
                 m_entry.initials[i] = p.initials;

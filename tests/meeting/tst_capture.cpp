@@ -257,6 +257,31 @@ TEST_F(Capturing, TemporaryQuickKeysFollowTheInitialsThenWXYKQZThenTheAlphabet)
     }
 }
 
+// "Ñ" is one letter of two bytes: TOÑO typed in lower case is found and stored whole, and once
+// T and O are taken his quick key is his Ñ, which types him in.
+TEST_F(Capturing, InitialsWithAnEnyeAreWholeAndItsLetterIsAQuickKey)
+{
+    player("TOÑO", "Antonio Peña Núñez", "");
+    player("HT", "Titular", "T");
+    player("HO", "Titular", "O");
+    {
+        auto c = open();
+        ASSERT_TRUE(play(*c, {"toño", "BETO", "CARL", "DORA"}));
+    }
+    EXPECT_EQ(rows("Juegos", {"JUG1", "JUG2"}), (std::vector<std::string>{"TOÑO BETO"}));
+    auto c = open();
+    ASSERT_TRUE(c);
+    std::string key;
+    for (const Participant &p : c->participants())
+        if (p.initials == "TOÑO")
+            key = p.quickKey;
+    EXPECT_EQ(key, "Ñ");
+    EXPECT_TRUE(c->CAPJUEDNJ(1, key));
+    EXPECT_EQ(c->entry().initials[0], "TOÑO");
+    EXPECT_EQ(c->entry().names[0], "Antonio Peña Núñez");
+    EXPECT_EQ(account(*c, "TOÑO").played, 1);
+}
+
 TEST_F(Capturing, BlankRepeatedAndOutOfRangeGamesAreRefusedAndStoreNothing)
 {
     auto c = open();

@@ -86,6 +86,7 @@ bool saveAsPdf(const Report &report, QWidget *parent)
         core::ERROR("No se pudo guardar el archivo " + path.toStdString() + ": " + st.message());
         return false;
     }
+    core::QORMSG("IN", "Se guardo el archivo PDF en:\r\n" + path.toStdString(), "Guardar como PDF");
     return true;
 }
 
@@ -108,7 +109,9 @@ void preview(const Report &report, const std::vector<PreviewAction> &actions)
         toolbar->addSeparator();
         QAction *pdf = toolbar->addAction("Guardar como PDF");
         pdf->setObjectName("savePdf");
-        pdf->setToolTip("Guardar estas paginas en un archivo PDF");
+        // Toolbar buttons take no focus: the key is the way to it from the keyboard.
+        pdf->setShortcut(QKeySequence(kSavePdfKey));
+        pdf->setToolTip(QString("Guardar estas paginas en un archivo PDF (%1)").arg(kSavePdfKey));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&] { saveAsPdf(report, &dialog); });
         for (const PreviewAction &a : actions) {
             QAction *action = toolbar->addAction(a.caption);
