@@ -792,9 +792,8 @@ TournamentAccount Control::account(int row) const
     // standings count.
     const auto auctionRow = [this](const Standing &p, bool own) {
         const Split price = auctionSplit(m_rows, p, p.price);
-        const int prize = p.place >= 1 && p.place <= 3
-                              ? m_tally.auction.prizes[std::size_t(p.place - 1)]
-                              : 0;
+        const int prize
+            = p.place >= 1 && p.place <= 3 ? m_tally.auction.prizes[std::size_t(p.place - 1)] : 0;
         const Split prizes = auctionSplit(m_rows, p, prize);
         TournamentAccount::Auction line{p.initials, p.price};
         line.percent = own ? 100 - p.buyerPercent : p.buyerPercent;

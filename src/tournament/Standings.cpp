@@ -38,9 +38,8 @@ Split splitWithBuyer(int amount, int buyerPercent)
 
 Split auctionSplit(const std::vector<Standing> &rows, const Standing &auctioned, int amount)
 {
-    const bool bought = std::any_of(rows.begin(), rows.end(), [&](const Standing &r) {
-        return r.initials == auctioned.buyer;
-    });
+    const bool bought = std::any_of(
+        rows.begin(), rows.end(), [&](const Standing &r) { return r.initials == auctioned.buyer; });
     return splitWithBuyer(amount, bought ? auctioned.buyerPercent : 0);
 }
 

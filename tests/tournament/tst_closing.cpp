@@ -1,9 +1,10 @@
 // The closing of a long tournament on real tables: its questions; the three modes with what
 // each leaves in every table, as an independent reader sees them (the rows of other dates
 // and tournaments untouched, no deleted row left unpacked); after each, no "Torneo.INI" and
-// the rebuild run; the books of random tournaments balancing after each closing; the window's entry, stopped or carried through; a change by another copy
-// between the questions and the closing; and a closing cut short by an injected failure at
-// points all through its work, after which its backup gives the folder back byte for byte.
+// the rebuild run; the books of random tournaments balancing after each closing; the window's
+// entry, stopped or carried through; a change by another copy between the questions and the
+// closing; and a closing cut short by an injected failure at points all through its work, after
+// which its backup gives the folder back byte for byte.
 
 #include "ControlFixture.h"
 
@@ -333,11 +334,11 @@ TEST_F(ClosingTest, MeetingModeKeepsThePlayedGamesAndTheImpuestosRow)
 }
 
 // Tournaments drawn at random (4 to 8 of the players, stakes, fee, prize percentages, an
-// auction with odd prices and 50 % among its percentages, results, games left unplayed),
-// closed in each mode. Read back from the tables alone, the participants' game money and
-// `IngEgrSe` amounts of the date and the club's rows of the date add up to exactly zero, and
-// the meeting capture of the date lists every player with money there and adds up to zero
-// as well; erased, nothing of the date is left.
+// auction with odd prices and 50 % among its percentages, results, games left unplayed, all
+// of one participant's among them), closed in each mode. Read back from the tables alone, the
+// participants' game money and `IngEgrSe` amounts of the date and the club's rows of the date add
+// up to exactly zero, and the meeting capture of the date lists every player with money there and
+// adds up to zero as well; erased, nothing of the date is left.
 TEST_F(ClosingTest, TheBooksBalanceAfterEveryClosing)
 {
     std::mt19937 random(31);
@@ -388,8 +389,16 @@ TEST_F(ClosingTest, TheBooksBalanceAfterEveryClosing)
             std::vector<int> order(c.JUETOR().size());
             std::iota(order.begin(), order.end(), 1);
             std::shuffle(order.begin(), order.end(), random);
-            if (mode != ClosingMode::Complete)
-                order.resize(std::size_t(draw(0, int(order.size()) - 1)));
+            if (mode != ClosingMode::Complete) {
+                // Some of the games, none of one participant's: his fee stays without a game.
+                const std::string &absent
+                    = c.DATPAR()[std::size_t(draw(0, int(c.DATPAR().size()) - 1))].initials;
+                std::erase_if(order, [&](int game) {
+                    const auto &seats = c.JUETOR()[std::size_t(game - 1)].players;
+                    return std::find(seats.begin(), seats.end(), absent) != seats.end();
+                });
+                order.resize(std::size_t(draw(0, int(order.size()))));
+            }
             for (const int game : order) {
                 const int winners = draw(0, 4) == 0 ? draw(0, 100) : draw(101, 160);
                 ASSERT_NO_FATAL_FAILURE(
