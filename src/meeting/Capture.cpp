@@ -483,11 +483,11 @@ core::Status Capture::fetchAccounts(std::vector<std::string> &missing)
         if (a.played == 0) {
             // Not rated at this meeting: his rating stands as his last meeting before it left
             // it (500 for a newcomer).
-            auto found = r.seek(a.initials + day, {.soft = true, .last = true});
+            auto found
+                = r.seek(a.initials + m_date.addDays(-1).dtos(), {.soft = true, .last = true});
             if (!found)
                 return found.status();
-            if (!r.eof() && r.getString(tb.rNjug) == a.initials
-                && r.getDate(tb.rFech).value_or(m_date) <= m_date)
+            if (!r.eof() && r.getString(tb.rNjug) == a.initials)
                 a.ratingBefore = r.getNumber(tb.rRati);
             a.ratingAfter = a.ratingBefore;
             continue;
