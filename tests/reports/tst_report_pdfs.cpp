@@ -130,8 +130,8 @@ void expectBlankEdges(const std::string &file, double left, double top, double e
         const int x0 = pixels(left), y0 = pixels(top), end = pixels(edge);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
-                const bool outside = x < x0 || y < y0 || x >= image.width() - end
-                                     || y >= image.height() - end;
+                const bool outside
+                    = x < x0 || y < y0 || x >= image.width() - end || y >= image.height() - end;
                 if (outside && image.pixel(x, y) != qRgb(255, 255, 255)) {
                     ADD_FAILURE() << name.toStdString() << ": inked at " << x << "," << y;
                     return;
@@ -178,7 +178,8 @@ protected:
             store::CIERRA();
             aliases.clear();
             ASSERT_TRUE(testsupport::appendRow("CtasClub", [&](store::Table &c) {
-                return c.setDate(c.fieldIndex("FECH"), day) && c.setString(c.fieldIndex("CCON"), "@@@")
+                return c.setDate(c.fieldIndex("FECH"), day)
+                       && c.setString(c.fieldIndex("CCON"), "@@@")
                        && c.setString(c.fieldIndex("CONC"), "Impuestos")
                        && c.setNumber(c.fieldIndex("INGR"), 60.0 + meeting % 5 * 10);
             }));
@@ -231,7 +232,8 @@ protected:
         EXPECT_TRUE(rows) << rows.status().toString();
         std::vector<meeting::SelectionRow> chosen;
         for (const std::string &p : firstPlayers(players))
-            for (const meeting::SelectionRow &r : rows ? *rows : std::vector<meeting::SelectionRow>{})
+            for (const meeting::SelectionRow &r :
+                 rows ? *rows : std::vector<meeting::SelectionRow>{})
                 if (r.initials == meeting::PD_4INI(p))
                     chosen.push_back(r);
         EXPECT_EQ(int(chosen.size()), players);

@@ -104,9 +104,8 @@ void preview(const Report &report, const std::vector<PreviewAction> &actions)
     dialog.setObjectName("preview");
     dialog.setWindowTitle("Vista previa: " + report.setup().documentTitle);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
-        // The printer dialog may have chosen another printer or a file.
-        if (p != &printer)
-            setUp(*p, report);
+        // The printer dialog may have chosen another printer or a file (a PDF).
+        setUp(*p, report);
         paintOn(*p, report);
     });
     if (auto *toolbar = dialog.findChild<QToolBar *>()) {
