@@ -56,10 +56,12 @@ core::Status listGames(const std::set<std::string> &initials, std::vector<std::s
         std::string players[4];
         const double points = t.getNumber(jsdt);
         bool chosen = false;
-        for (int i = 0; i < 4 && store::playedGame(points); ++i) {
-            players[i] = t.getString(seats[i]);
-            chosen = chosen || initials.count(players[i]) > 0;
-        }
+        // A tournament game not played yet is nobody's game.
+        if (store::playedGame(points))
+            for (int i = 0; i < 4; ++i) {
+                players[i] = t.getString(seats[i]);
+                chosen = chosen || initials.count(players[i]) > 0;
+            }
         if (chosen) {
             const core::Date date = t.getDate(fech).value_or(core::Date());
             std::string line = previous == date ? std::string(8, ' ') : shortDate(date);
