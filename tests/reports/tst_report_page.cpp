@@ -292,16 +292,7 @@ TEST(ReportPage, MarginsAreReadFromTheParameterRecordInTenthsOfACentimetre)
     testsupport::TempDir dir;
     ASSERT_TRUE(store::createBlankInstallation(dir.path().string(), {}));
     core::Session::instance().setInstallationFolder(dir.path().string());
-    {
-        auto alias = store::ABREARCHIVO("PARAMETR");
-        ASSERT_TRUE(alias);
-        store::Table &t = *store::area(*alias);
-        ASSERT_TRUE(t.goTo(5));
-        ASSERT_TRUE(store::LOCKR(1, -1, *alias));
-        ASSERT_TRUE(t.setString(t.fieldIndex("PARA"), " 12 34"));
-        ASSERT_TRUE(store::LOCKR(0, -1, *alias));
-        store::CIERRA(*alias);
-    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::storeParameter(5, " 12 34"));
     const auto read = readMargins();
     ASSERT_TRUE(read);
     EXPECT_DOUBLE_EQ(read->top, 1.2);

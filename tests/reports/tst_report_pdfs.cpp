@@ -268,16 +268,7 @@ TEST_P(EveryReport, StaysInsideThePrintableAreaWithNoWordOverAnother)
     const int players = GetParam();
     ASSERT_NO_FATAL_FAILURE(history(players));
     // Margins of 1 cm at the top and 1.5 cm at the left for the tournament's report.
-    auto parametr = store::ABREARCHIVO("Parametr");
-    ASSERT_TRUE(parametr);
-    {
-        store::Table &t = *store::area(*parametr);
-        ASSERT_TRUE(t.goTo(5));
-        ASSERT_TRUE(store::LOCKR(1, -1, *parametr));
-        ASSERT_TRUE(t.setString(t.fieldIndex("PARA"), " 10 15"));
-        ASSERT_TRUE(store::LOCKR(0, -1, *parametr));
-        store::CIERRA(*parametr);
-    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::storeParameter(5, " 10 15"));
     const auto control = halfPlayed(players);
     ASSERT_TRUE(control);
 

@@ -617,14 +617,7 @@ TEST_F(TournamentReportTest, TheLogoAndTheMargins)
     logo.fill(Qt::blue);
     ASSERT_TRUE(logo.save(
         QString::fromStdString((m_dir.path() / "RECURSOS" / "LogoClub.JPG").string()), "JPG"));
-    auto parametr = store::ABREARCHIVO("Parametr");
-    ASSERT_TRUE(parametr);
-    store::Table &t = *store::area(*parametr);
-    ASSERT_TRUE(t.goTo(5));
-    ASSERT_TRUE(store::LOCKR(1, -1, *parametr));
-    ASSERT_TRUE(t.setString(t.fieldIndex("PARA"), " 10 15"));
-    ASSERT_TRUE(store::LOCKR(0, -1, *parametr));
-    store::CIERRA(*parametr);
+    ASSERT_NO_FATAL_FAILURE(testsupport::storeParameter(5, " 10 15"));
 
     const TournamentReport report = reportOf(*c);
     EXPECT_EQ(report.margins.top, 1.0);
