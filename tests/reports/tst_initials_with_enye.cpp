@@ -188,7 +188,7 @@ TEST_F(EnyeInitials, StayWholeInTheTablesTheMeetingReportsAndTheAdminTool)
                     + reports::headToHeadGameLine(h->games.front()).toStdString();
          },
          // Together: 3 games, 2 won, 1 lost, 3 points won, 1 lost, 20 - 15 + 2 x 10 each.
-         "Juntos (TOÑO y ANA)             3        2        1        3        1       25\n"
+         "Juntos (TOÑO y ANA)           3        2        1        3        1       25\n"
          "15/03/2024 ANA  TOÑO CARL BETO   1   Si     20     30  Juntos"},
         {"the game sheets' columns of the players with a short key",
          [&] {
