@@ -6,13 +6,13 @@ set(CPACK_PACKAGE_NAME zarvendo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Zarvendo)
 set(CPACK_PACKAGE_CONTACT "Zarvendo <soporte@zarvendo.mx>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "estadisticas y cuentas de un club de domino")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Zarvendo lleva la estadistica y el dinero de un club de domino: los jugadores\n"
-    "por sus iniciales, los juegos de cada reunion, lo que cobra y paga cada\n"
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "estadísticas y cuentas de un club de dominó")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Zarvendo lleva la estadística y el dinero de un club de dominó: los jugadores\n"
+    "por sus iniciales, los juegos de cada reunión, lo que cobra y paga cada\n"
     "participante, el impuesto del club, las cuentas, el rating de cada jugador,\n"
     "los torneos largos de todos contra todos, e imprime hojas, reportes y\n"
-    "graficas. Varias computadoras pueden trabajar a la vez el mismo club en una\n"
+    "gráficas. Varias computadoras pueden trabajar a la vez el mismo club en una\n"
     "unidad de red.\n"
     "\n"
     "Trae el programa de escritorio (zarvendo) y la herramienta sin ventanas\n"

@@ -182,9 +182,10 @@ std::string rememberedFolder()
 
 void openClubFolder(const std::string &folder, const core::Date &today)
 {
-    core::Session::instance().start(folder, today, std::nullopt);
+    const std::string club = absoluteFolder(folder);
+    core::Session::instance().start(club, today, std::nullopt);
     QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.setValue(kSettingsKey, QString::fromStdString(absoluteFolder(folder)));
+    settings.setValue(kSettingsKey, QString::fromStdString(club));
 }
 
 std::optional<std::string> takeNextFolder()

@@ -34,9 +34,9 @@ function(help_entries program pattern out)
     set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 
-foreach(check IN ITEMS "${ADMIN}|zarvendo-admin.1|^  ([a-z][a-z-]*)( |$)"
-                       "${PROGRAM}|zarvendo.1|^  (--[a-z]+)")
-    string(REPLACE "|" ";" parts "${check}")
+foreach(check IN ITEMS "${ADMIN}!zarvendo-admin.1!^  ([a-z][a-z-]*)( |$)"
+                       "${PROGRAM}!zarvendo.1!^  (--[a-z]+)")
+    string(REPLACE "!" ";" parts "${check}")
     list(GET parts 0 program)
     list(GET parts 1 page)
     list(GET parts 2 pattern)

@@ -287,7 +287,7 @@ private slots:
             request.working = world.empty("working");
 
             const auto taken = shell::startFolder(request, windows.platform());
-            const QByteArray name = c.name;
+            const char *name = c.name;
             QVERIFY2(windows.done() && messages.done(), name);
             QVERIFY2(int(windows.offered.size()) == c.windowsShown, name);
             for (const auto &[fresh, holds] : windows.offered)

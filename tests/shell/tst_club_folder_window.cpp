@@ -109,6 +109,7 @@ class TestClubFolderWindow : public QObject
 private slots:
     void initTestCase()
     {
+        QCOMPARE(QGuiApplication::platformName(), QString("xcb"));
         m_dir = std::make_unique<TempDir>();
         fs::create_directories(m_dir->path() / "home");
         fs::create_directories(m_dir->path() / "working");
