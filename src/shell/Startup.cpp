@@ -250,7 +250,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
             std::string folder = a == option ? (i + 1 < arguments.size() ? arguments[++i] : "")
                                              : a.substr(option.size() + 1);
             if (folder.empty()) {
-                line.output = "zarvendo: --carpeta necesita la carpeta del club (vea --help)";
+                line.output = "zarvendo: --carpeta necesita la carpeta del club (ver --help)";
                 line.status = 2;
                 return line;
             }

@@ -2,19 +2,26 @@
 # every option `zarvendo --help` lists has its entry in the page, and man formats both pages
 # without a warning.
 #   cmake -DADMIN=... -DPROGRAM=... -DPAGES=<folder> -P tst_manual_pages.cmake
+cmake_minimum_required(VERSION 3.25)
 
 set(failed 0)
 
-# The entries of a page: the first word of each .B/.BI/.TP line, "\-" read as "-".
-function(page_entries page out)
-    file(STRINGS ${page} lines)
-    set(entries "")
+# Group 1 of `pattern` in each of `lines` it matches.
+function(matches lines pattern out)
+    set(found "")
     foreach(line IN LISTS lines)
-        string(REPLACE "\\-" "-" line "${line}")
-        if(line MATCHES "^\\.(B|BI|BR) +([a-z-][a-z=-]*)")
-            list(APPEND entries "${CMAKE_MATCH_2}")
+        if(line MATCHES "${pattern}")
+            list(APPEND found "${CMAKE_MATCH_1}")
         endif()
     endforeach()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The entries of a page: the first word of each .B/.BI/.BR line, "\-" read as "-".
+function(page_entries page out)
+    file(STRINGS ${page} lines ENCODING UTF-8)
+    list(TRANSFORM lines REPLACE "\\\\-" "-")
+    matches("${lines}" "^\\.B[IR]? +([a-z-][a-z=-]*)" entries)
     set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 
@@ -25,12 +32,7 @@ function(help_entries program pattern out)
         message(SEND_ERROR "${program} --help ended with ${status}")
     endif()
     string(REPLACE "\n" ";" lines "${help}")
-    set(entries "")
-    foreach(line IN LISTS lines)
-        if(line MATCHES "${pattern}")
-            list(APPEND entries "${CMAKE_MATCH_1}")
-        endif()
-    endforeach()
+    matches("${lines}" "${pattern}" entries)
     set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 

@@ -423,11 +423,11 @@ private slots:
             << "04.00 (Dic'10)" << 0;
         QTest::newRow("--carpeta without a folder") << QStringList{"--carpeta"} << none << none
                                                     << "zarvendo: --carpeta necesita la "
-                                                       "carpeta del club (vea --help)"
+                                                       "carpeta del club (ver --help)"
                                                     << 2;
         QTest::newRow("--carpeta= empty") << QStringList{"--carpeta=", "VER"} << none << none
                                           << "zarvendo: --carpeta necesita la carpeta del "
-                                             "club (vea --help)"
+                                             "club (ver --help)"
                                           << 2;
     }
     void commandLine()

@@ -54,11 +54,18 @@ std::function<void(QWidget *)> guidanceBox(const QString &caption)
     };
 }
 
-// The whole first configuration of a new club after its welcome: the club's name typed,
-// then the players, stakes and closing guidance (the modules themselves are not part of
-// this test), the last of which ends the session.
-void firstConfiguration(ModalScript &script, const QString &club)
+// The whole first configuration of the new club in `folder`: the welcome over the main
+// window on that folder, the club's name typed, then the players, stakes and closing
+// guidance (the modules themselves are not part of this test), the last of which ends the
+// session.
+void firstConfiguration(ModalScript &script, const std::string &folder, const QString &club)
 {
+    script.then([folder](QWidget *box) {
+        QCOMPARE(box->windowTitle(), QString("Bienvenido al Zarvendo"));
+        QCOMPARE(boxText(box), shownAs(guidance::kWelcome));
+        QVERIFY(mainTitle().endsWith("corriendo en: " + QString::fromStdString(folder)));
+        press(Qt::Key_Return);
+    });
     script.then([club](QWidget *w) {
         QCOMPARE(w->windowTitle(), QString("Definir tu nombre o el de tu club"));
         QCOMPARE(focused(), qobject_cast<shell::InputLine *>(w)->field());
@@ -68,6 +75,17 @@ void firstConfiguration(ModalScript &script, const QString &club)
     script.then(guidanceBox("Definir al menos a 4 jugadores"));
     script.then(guidanceBox("Definir cuotas"));
     script.then(guidanceBox("Fin de la configuracion inicial"));
+}
+
+// Once the program has ended: `folder` holds the club named `club`, and is the folder the
+// next start opens.
+void checkClubOpenedLast(const std::string &folder, const std::string &club)
+{
+    QVERIFY(shell::holdsClub(folder));
+    QCOMPARE(shell::rememberedFolder(), folder);
+    QCOMPARE(core::Session::instance().DIRESTESIST, folder + "/");
+    shell::CLTEDAT();
+    QCOMPARE(core::Session::instance().EMPRESA[0], club);
 }
 
 // "Utilerias", "Abrir otro club...", by its keys, once the main window has the keyboard
@@ -106,6 +124,14 @@ class TestClubFolderWindow : public QObject
     std::unique_ptr<TempDir> m_dir;
     std::unique_ptr<shell::MessageBoxes> m_boxes;
 
+    // The program started outside any club, as the desktop's menu starts it, until it ends.
+    void startProgram()
+    {
+        shell::FolderRequest request;
+        request.working = (m_dir->path() / "working").string();
+        shell::MAIN(std::nullopt, request);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -143,20 +169,10 @@ private slots:
             QCOMPARE(focused(), create);
             press(Qt::Key_Return);
         });
-        script.then([club](QWidget *box) {
-            QCOMPARE(box->windowTitle(), QString("Bienvenido al Zarvendo"));
-            QCOMPARE(boxText(box), shownAs(guidance::kWelcome));
-            QVERIFY(mainTitle().endsWith("corriendo en: " + QString::fromStdString(club)));
-            press(Qt::Key_Return);
-        });
-        firstConfiguration(script, "Los Primos");
-
-        shell::FolderRequest request;
-        request.working = (m_dir->path() / "working").string();
-        shell::MAIN(std::nullopt, request);
+        firstConfiguration(script, club, "Los Primos");
+        startProgram();
         QVERIFY(script.done());
-        QVERIFY(shell::holdsClub(club));
-        QCOMPARE(shell::rememberedFolder(), club);
+        checkClubOpenedLast(club, "Los Primos");
     }
 
     void theNextStartReopensItAndAnotherClubIsOpenedFromTheMenu()
@@ -186,27 +202,19 @@ private slots:
             openOtherClubByKeys();
         });
         // Asked again, "Si": a new club is laid down there and the program goes on in it.
-        script.then(pickByKeys(other));
+        script.then([first, other](QWidget *picker) {
+            QVERIFY(fs::is_empty(other));
+            QVERIFY(mainTitle().endsWith("corriendo en: " + QString::fromStdString(first)));
+            pickByKeys(other)(picker);
+        });
         script.then([question](QWidget *box) {
             QCOMPARE(boxText(box), QString::fromStdString(question));
             press(Qt::Key_S, Qt::AltModifier);
         });
-        script.then([other](QWidget *box) {
-            QCOMPARE(box->windowTitle(), QString("Bienvenido al Zarvendo"));
-            QVERIFY(mainTitle().endsWith("corriendo en: " + QString::fromStdString(other)));
-            press(Qt::Key_Return);
-        });
-        firstConfiguration(script, "Los Amigos");
-
-        shell::FolderRequest request;
-        request.working = (m_dir->path() / "working").string();
-        shell::MAIN(std::nullopt, request);
+        firstConfiguration(script, other, "Los Amigos");
+        startProgram();
         QVERIFY(script.done());
-        QVERIFY(shell::holdsClub(other));
-        QCOMPARE(shell::rememberedFolder(), other);
-        QCOMPARE(core::Session::instance().DIRESTESIST, other + "/");
-        shell::CLTEDAT();
-        QCOMPARE(core::Session::instance().EMPRESA[0], std::string("Los Amigos"));
+        checkClubOpenedLast(other, "Los Amigos");
     }
 };
 
