@@ -180,12 +180,17 @@ std::string rememberedFolder()
     return settings.value(kSettingsKey).toString().toStdString();
 }
 
+void rememberFolder(const std::string &folder)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(kSettingsKey, QString::fromStdString(folder));
+}
+
 void openClubFolder(const std::string &folder, const core::Date &today)
 {
     const std::string club = absoluteFolder(folder);
     core::Session::instance().start(club, today, std::nullopt);
-    QSettings settings(settingsFile(), QSettings::IniFormat);
-    settings.setValue(kSettingsKey, QString::fromStdString(club));
+    rememberFolder(club);
 }
 
 std::optional<std::string> takeNextFolder()

@@ -77,6 +77,8 @@ std::optional<std::string> otherClubFolder(const FolderPlatform &platform);
 // The club's folder opened last by the desktop program on this computer, "" for none.
 // REQUIRES: the application's name is set.
 std::string rememberedFolder();
+// Makes `folder` the one the next start opens ("" for none: the next start asks).
+void rememberFolder(const std::string &folder);
 
 // Makes `folder` the club's folder of this run: a fresh session on it started `today` (see
 // core::Session::start), remembered as the one opened last. Whatever the start-up must

@@ -313,13 +313,19 @@ std::optional<std::string> MAIN(const std::optional<std::string> &argument,
 
     std::optional<std::string> folder = startFolder(request, platform);
     while (folder) {
+        const std::string before = rememberedFolder();
         openClubFolder(*folder, machineDate());
+        const std::string opened = rememberedFolder();
         CLTEDAT();
         {
             MainWindow window;
             window.showMaximized();
             QApplication::exec();
         }
+        // A session that ended on the fatal path (a table missing at start) leaves the club
+        // out of the next start: from the desktop's menu there would be no way round it.
+        if (!session.FINORM)
+            rememberFolder(before != opened ? before : std::string());
         const bool exitActions = runExitActions();
         folder = takeNextFolder();
         if (exitActions && !folder)

@@ -3,6 +3,7 @@
 
 #include "core/Session.h"
 #include "shell/ClubFolder.h"
+#include "shell/Modules.h"
 #include "shell/Startup.h"
 #include "store/Schema.h"
 #include "support/QtTestMain.h"
@@ -364,6 +365,41 @@ private slots:
         QVERIFY(windows.done());
         QVERIFY(messages.done());
         QVERIFY(fs::is_regular_file(world.newClub()));
+    }
+
+    // A club the session had to end on at start (a table missing) is not the one the next
+    // start opens: the one opened before it is, or, when it was that one, the next start
+    // asks.
+    void aClubTheStartHadToEndOnIsLeftOut_data()
+    {
+        QTest::addColumn<bool>("givenOnTheCommandLine");
+        QTest::newRow("another club opened before") << true;
+        QTest::newRow("the club opened last itself") << false;
+    }
+    void aClubTheStartHadToEndOnIsLeftOut()
+    {
+        QFETCH(bool, givenOnTheCommandLine);
+        World world;
+        const std::string good = world.club("good");
+        const std::string damaged = world.club("damaged");
+        fs::remove(damaged + "/Juegos.DBF");
+        world.opened(givenOnTheCommandLine ? good : damaged);
+        shell::installModules();
+        shell::FolderRequest request;
+        if (givenOnTheCommandLine)
+            request.carpeta = damaged;
+        request.working = world.empty("working");
+        {
+            ScriptedMessages messages;
+            messages.expect("ERROR",
+                            "No existe el archivo:\r\nJuegos.DBF\r\nSe abandona el sistema");
+            Windows none;
+            shell::MAIN(std::nullopt, request, none.platform());
+            QVERIFY(messages.done());
+        }
+        shell::modules() = {};
+        core::Session::instance().FINORM = true;
+        QCOMPARE(shell::rememberedFolder(), givenOnTheCommandLine ? good : std::string());
     }
 
     // "Abrir otro club": the picker opens beside the club open now; the same folder, a
