@@ -119,7 +119,7 @@ std::optional<std::string> acceptFolder(const std::string &folder)
 
 std::optional<std::string> startFolder(const FolderRequest &request, const FolderPlatform &platform)
 {
-    if (const auto &given = request.carpeta ? request.carpeta : request.home)
+    if (const auto &given = request.given())
         return acceptFolder(absoluteFolder(*given));
     if (holdsClub(request.working))
         return absoluteFolder(request.working);
@@ -155,7 +155,7 @@ std::optional<std::string> startFolder(const FolderRequest &request, const Folde
 
 std::string givenFolder(const FolderRequest &request)
 {
-    if (const auto &given = request.carpeta ? request.carpeta : request.home)
+    if (const auto &given = request.given())
         return absoluteFolder(*given);
     if (!holdsClub(request.working)) {
         if (const std::string last = rememberedFolder(); holdsClub(last))

@@ -25,6 +25,8 @@ struct FolderRequest
     // The request of this process: `carpeta` from the command line, the rest from the
     // environment.
     static FolderRequest fromEnvironment(const std::optional<std::string> &carpeta);
+    // The folder named on the command line, or else in the environment.
+    const std::optional<std::string> &given() const { return carpeta ? carpeta : home; }
 };
 
 // The three answers of the first start's window.
