@@ -4,6 +4,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/Modules.h"
 #include "shell/Startup.h"
+#include "store/io/FolderCheck.h"
 #include "ui/Sound.h"
 
 #include <exception>
@@ -12,6 +13,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The second process of the folder check started by this program: no window.
+    if (argc == 2 && std::string(argv[1]) == store::kFolderCheckPartner)
+        return store::runFolderCheckPartner();
     ui::selectMediaBackend();
     shell::Application app(argc, argv);
     QApplication::setApplicationName("Zarvendo");
