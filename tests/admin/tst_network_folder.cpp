@@ -57,6 +57,18 @@ std::vector<std::vector<std::string>> rowsOf(const std::string &folder, const st
     return rows;
 }
 
+// The initials of the club's players (those with a name).
+std::vector<std::string> playersOf(const std::string &folder)
+{
+    std::vector<std::string> players;
+    for (const auto &row : rowsOf(folder, "Jugador"))
+        if (row.size() > 2 && !row[2].empty())
+            players.push_back(row[1]);
+    return players;
+}
+
+constexpr int kPerImporter = 25;
+
 std::string lastLine(const std::string &text)
 {
     const auto end = text.find_last_not_of('\n');
@@ -203,26 +215,25 @@ TEST_F(NetworkFolder, CheckFolderTellsTheMountsApart)
     }
 }
 
-// Four importers at once, two through each mount, 250 games each, into a 2,000-game club:
-// every game a command reports stored is on the server, the indexes are whole; with the
-// recommended mounts all 1,000 are stored.
+// Four importers at once, two through each mount, into one club: every game a command
+// reports stored is on the server, the indexes are whole; with the recommended mounts all
+// are stored. (Every read there is a round trip to the server: bench_network_folder
+// measures the full 4 x 250 games on a 2,000-game club.)
 TEST_F(NetworkFolder, FourImportersKeepEveryGameTheyReport)
 {
     for (const Mounts mounts : {Mounts::Defaults, Mounts::Recommended}) {
         SCOPED_TRACE(nameOf(mounts));
         mountTwice(mounts);
-        const std::string folder = club("importers", 2000);
+        const std::string folder = club("importers", 300);
         const std::size_t before = rowsOf(folder, "Juegos").size();
-        std::vector<std::string> players;
-        for (const auto &row : rowsOf(folder, "Jugador"))
-            players.push_back(row.at(1));
+        const std::vector<std::string> players = playersOf(folder);
         ASSERT_GE(players.size(), 8u);
 
         std::vector<std::vector<std::string>> commands;
         for (int copy = 0; copy < 4; ++copy) {
             const fs::path csv = m_local.path() / ("copy" + std::to_string(copy) + ".csv");
             std::ofstream out(csv);
-            for (int g = 0; g < 250; ++g) {
+            for (int g = 0; g < kPerImporter; ++g) {
                 // Meetings of the four copies interleave: two dates, changing every few games.
                 out << (((g / (3 + copy)) % 2) ? "07/03/2099" : "14/03/2099");
                 for (int i = 0; i < 4; ++i)
@@ -236,8 +247,9 @@ TEST_F(NetworkFolder, FourImportersKeepEveryGameTheyReport)
         std::size_t reported = 0;
         for (const ProcessResult &r : results) {
             if (r.exitCode == 0) {
-                EXPECT_EQ(lastLine(r.out), "250 juegos grabados, 0 lineas rechazadas");
-                reported += 250;
+                EXPECT_EQ(lastLine(r.out),
+                          std::to_string(kPerImporter) + " juegos grabados, 0 lineas rechazadas");
+                reported += kPerImporter;
             } else {
                 // Refused before anything was stored, saying why.
                 EXPECT_EQ(mounts, Mounts::Defaults) << r.out << r.err;
@@ -247,8 +259,9 @@ TEST_F(NetworkFolder, FourImportersKeepEveryGameTheyReport)
             }
         }
         EXPECT_EQ(rowsOf(folder, "Juegos").size(), before + reported);
-        if (mounts == Mounts::Recommended)
-            EXPECT_EQ(reported, 1000u);
+        if (mounts == Mounts::Recommended) {
+            EXPECT_EQ(reported, 4u * kPerImporter);
+        }
         const ProcessResult verify = runProcess({ZARVENDO_ADMIN, "verify", onB(folder)});
         EXPECT_EQ(verify.exitCode, 0) << verify.out;
         s_volume->unmountAll();
@@ -265,9 +278,7 @@ TEST_F(NetworkFolder, TwoTournamentStreamsAndTheDisplayOnTheOtherMount)
         SCOPED_TRACE(nameOf(mounts));
         mountTwice(mounts);
         const std::string folder = club("torneo", 300);
-        std::vector<std::string> players;
-        for (const auto &row : rowsOf(folder, "Jugador"))
-            players.push_back(row.at(1));
+        const std::vector<std::string> players = playersOf(folder);
         ASSERT_GE(players.size(), 10u);
         std::string list;
         for (int i = 0; i < 10; ++i)

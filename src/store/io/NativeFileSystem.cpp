@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace store {
@@ -27,6 +29,8 @@ namespace {
 // Reads from the server go through this many bytes at a time, aligned as O_DIRECT needs.
 constexpr std::size_t kDirectAlign = 4096;
 constexpr std::size_t kDirectChunk = std::size_t(1) << 20;
+// How long an open waits for this computer to see a file another one renamed into place.
+constexpr auto kStaleWait = std::chrono::seconds(5);
 
 class NativeFile : public File
 {
@@ -389,29 +393,38 @@ Result<std::unique_ptr<File>> NativeFileSystem::open(const std::string &path, Op
         flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return Status::ioError(path, "open", errno);
-    // Opening a folder read-only succeeds; it is not a file the engine can use.
+    // A file another computer has just replaced by rename may be found under its old
+    // handle ("Stale file handle") until this computer looks the name up again.
+    const auto start = std::chrono::steady_clock::now();
+    const bool mayRetry = mode == OpenMode::ReadOnly || mode == OpenMode::ReadWrite;
+    int fd = -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return Status::ioError(path, "open", err);
+    struct statfs fs;
+    for (;;) {
+        const char *step = "open";
+        do {
+            fd = ::open(path.c_str(), flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+        int err = fd < 0 ? errno : 0;
+        if (fd >= 0 && ::fstat(fd, &st) != 0)
+            err = errno;
+        else if (fd >= 0 && ::fstatfs(fd, &fs) != 0) {
+            err = errno;
+            step = "file system type";
+        }
+        if (err == 0)
+            break;
+        if (fd >= 0)
+            ::close(fd);
+        if (err != ESTALE || !mayRetry || std::chrono::steady_clock::now() - start > kStaleWait)
+            return Status::ioError(path, step, err);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Opening a folder read-only succeeds; it is not a file the engine can use.
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return Status::ioError(
             path, "open: not a regular file", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    }
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return Status::ioError(path, "file system type", err);
     }
     const auto type = static_cast<unsigned long>(fs.f_type);
     if (mode != OpenMode::ReadOnly && m_refuseUnsharable) {
