@@ -89,7 +89,7 @@ private:
 
 bool installed(const char *program)
 {
-    return runProcess({"sh", "-c", std::string("command -v ") + program}).exitCode == 0;
+    return runProcess({"/bin/sh", "-c", std::string("command -v ") + program}).exitCode == 0;
 }
 
 // Every file of a folder with its size and change time: what "nothing written" compares.
@@ -148,7 +148,7 @@ protected:
     {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
-            const auto found = runProcess({"env",
+            const auto found = runProcess({"/usr/bin/env",
                                            "DISPLAY=" + m_display,
                                            "xdotool",
                                            "search",
@@ -167,7 +167,8 @@ protected:
     // A key to the focused window, as a person presses it.
     void press(const std::string &key)
     {
-        runProcess({"env", "DISPLAY=" + m_display, "xdotool", "key", "--delay", "80", key});
+        runProcess(
+            {"/usr/bin/env", "DISPLAY=" + m_display, "xdotool", "key", "--delay", "80", key});
     }
 
     std::string installation(const std::string &mount)

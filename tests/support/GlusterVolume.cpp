@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <signal.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -111,10 +113,34 @@ std::vector<fs::path> pidFiles()
     return files;
 }
 
+// Runs a program that leaves a daemon behind and returns its exit status: the daemon gets
+// no descriptor of this process (runProcess would read its pipes until the daemon ends).
+int startDaemon(const std::vector<std::string> &argv)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd)
+            ::dup2(null, fd);
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+        std::vector<char *> args;
+        for (const auto &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void unmount(const std::string &point)
 {
-    if (runProcess({"umount", point}).exitCode != 0)
-        runProcess({"umount", "-l", point});
+    if (runProcess({program("umount"), point}).exitCode != 0)
+        runProcess({program("umount"), "-l", point});
 }
 
 } // namespace
@@ -169,15 +195,15 @@ GlusterVolume::GlusterVolume()
                "    option event-threads 1\n"
                "end-volume\n";
     }
-    const ProcessResult started = runProcess({program("glusterd"),
-                                              "-f",
-                                              (kBase / "glusterd.vol").string(),
-                                              "-p",
-                                              (kBase / "glusterd.pid").string(),
-                                              "-l",
-                                              (kBase / "log" / "glusterd.log").string()});
-    if (started.exitCode != 0) {
-        m_error = "glusterd did not start: " + started.err;
+    const int started = startDaemon({program("glusterd"),
+                                     "-f",
+                                     (kBase / "glusterd.vol").string(),
+                                     "-p",
+                                     (kBase / "glusterd.pid").string(),
+                                     "-l",
+                                     (kBase / "log" / "glusterd.log").string()});
+    if (started != 0) {
+        m_error = "glusterd did not start (see " + (kBase / "log" / "glusterd.log").string() + ")";
         return;
     }
     bool answering = false;
@@ -231,9 +257,8 @@ std::string GlusterVolume::mount(const std::string &name, bool directIo)
     if (directIo)
         argv.push_back("--direct-io-mode=enable");
     argv.push_back(point.string());
-    const ProcessResult r = runProcess(argv);
-    if (r.exitCode != 0) {
-        m_error = "glusterfs " + name + ": " + r.err;
+    if (startDaemon(argv) != 0) {
+        m_error = "glusterfs did not mount " + name + " (see " + (kBase / "log").string() + ")";
         return {};
     }
     m_mounts.push_back(point.string());
