@@ -173,7 +173,9 @@ void BM_TournamentResults(benchmark::State &state)
                     "--date",
                     "01/01/2099",
                     "--players",
-                    list});
+                    list,
+                    "--rounds",
+                    "2"});
         const std::string onB = (fs::path(places.b) / "torneo").string();
         std::vector<std::string> odd, even;
         for (int game = 1; game <= 45; ++game)

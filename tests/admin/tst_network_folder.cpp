@@ -283,8 +283,15 @@ TEST_F(NetworkFolder, TwoTournamentStreamsAndTheDisplayOnTheOtherMount)
         std::string list;
         for (int i = 0; i < 10; ++i)
             list += (i ? "," : "") + players[std::size_t(i)];
-        const ProcessResult defined = runProcess(
-            {ZARVENDO_ADMIN, "tournament", folder, "--date", "01/01/2099", "--players", list});
+        const ProcessResult defined = runProcess({ZARVENDO_ADMIN,
+                                                  "tournament",
+                                                  folder,
+                                                  "--date",
+                                                  "01/01/2099",
+                                                  "--players",
+                                                  list,
+                                                  "--rounds",
+                                                  "2"});
         if (mounts == Mounts::Defaults) {
             // The folder is refused before the tournament is made.
             EXPECT_NE(defined.exitCode, 0) << defined.out;
@@ -298,9 +305,10 @@ TEST_F(NetworkFolder, TwoTournamentStreamsAndTheDisplayOnTheOtherMount)
 
         const fs::path script = m_local.path() / "streams.sh";
         std::ofstream(script) << "stream() { for g in $(seq $2 2 45); do " << ZARVENDO_ADMIN
-                              << " tournament-result $1 $g 120 30 >/dev/null 2>&1 "
-                                 "&& echo $g; done; }\n"
-                                 "stream \"$1\" 1 > \"$3/odd\" & stream \"$2\" 2 > \"$3/even\" &\n"
+                              << " tournament-result $1 $g 120 30 >\"$4/$g\" 2>&1 "
+                                 "&& echo $g || cat \"$4/$g\" >> \"$4/failed\"; done; }\n"
+                                 "stream \"$1\" 1 \"\" \"$3\" > \"$3/odd\" & "
+                                 "stream \"$2\" 2 \"\" \"$3\" > \"$3/even\" &\n"
                                  "while [ ! -e \"$3/stop\" ]; do "
                               << ZARVENDO_ADMIN
                               << " standings \"$2\" >/dev/null 2>\"$3/standings.err\" || "
@@ -328,7 +336,9 @@ TEST_F(NetworkFolder, TwoTournamentStreamsAndTheDisplayOnTheOtherMount)
             std::this_thread::sleep_for(200ms);
         }
         EXPECT_EQ(streams.wait(), 0);
-        EXPECT_FALSE(fs::exists(scratch / "standings.failed"));
+        std::ifstream standings(scratch / "standings.err");
+        EXPECT_FALSE(fs::exists(scratch / "standings.failed"))
+            << std::string(std::istreambuf_iterator<char>(standings), {});
 
         int stored = 0;
         for (const char *name : {"odd", "even"}) {
@@ -336,7 +346,8 @@ TEST_F(NetworkFolder, TwoTournamentStreamsAndTheDisplayOnTheOtherMount)
             for (int game; in >> game;)
                 ++stored;
         }
-        EXPECT_EQ(stored, 45);
+        std::ifstream failures(scratch / "failed");
+        EXPECT_EQ(stored, 45) << std::string(std::istreambuf_iterator<char>(failures), {});
         // Every stored result is in the tables as another computer reads them.
         for (int i = 0; i < 100 && display.view().played != stored; ++i) {
             display.poll();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -115,14 +116,21 @@ protected:
             GTEST_SKIP() << reason;
         m_volume = std::make_unique<GlusterVolume>();
         ASSERT_TRUE(m_volume->error().empty()) << m_volume->error();
+        const auto socket = [](int n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/tmp/.X11-unix/X%d", n);
+            return fs::path(name);
+        };
         int n = 140;
-        while (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && n < 200)
+        while (fs::exists(socket(n)) && n < 200)
             ++n;
-        m_display = ":" + std::to_string(n);
+        char display[16];
+        std::snprintf(display, sizeof display, ":%d", n);
+        m_display = display;
         m_x = std::make_unique<Started>(
             std::vector<std::string>{"Xvfb", m_display, "-screen", "0", "1366x768x24"},
             std::map<std::string, std::string>{});
-        for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+        for (int i = 0; i < 100 && !fs::exists(socket(n)); ++i)
             std::this_thread::sleep_for(100ms);
         m_wm = std::make_unique<Started>(std::vector<std::string>{"openbox"}, environment());
     }
