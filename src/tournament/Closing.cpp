@@ -9,7 +9,6 @@
 #include "core/Helpers.h"
 #include "core/Messages.h"
 #include "store/TableAccess.h"
-#include "tournament/ProfileFile.h"
 #include "tournament/Schedules.h"
 #include "tournament/TournamentFile.h"
 
@@ -117,8 +116,7 @@ ClosingResult closeTournament(const std::string &number,
         return result;
     }
 
-    if (!core::BORRARCH(tournamentFilePath() + ProfileFile::kSideCopy, false)
-        || !core::BORRARCH(tournamentFilePath(), false)) {
+    if (!core::BORRARCH(tournamentFilePath(), false)) {
         undo(result, "No se pudo borrar el archivo " + tournamentFilePath());
         return result;
     }

@@ -100,7 +100,9 @@ core::Result<ProfileFile> ProfileFile::read(const std::string &path)
         return file.status().isIOError() && !fs.exists(path)
                    ? Status::notFound(path + " does not exist")
                    : file.status();
-    STORE_RETURN_IF_ERROR((*file)->lock(kGuardByte, 1, store::File::LockKind::Read, true));
+    // The lock keeps writers out while reading; without it the check line still tells a
+    // text cut short.
+    const bool locked = (*file)->lock(kGuardByte, 1, store::File::LockKind::Read, true).isOk();
     auto text = readAll(**file);
     if (text && checked(*text) == Checked::Torn) {
         // Cut short while written in place: the side copy was whole before that began.
@@ -114,7 +116,8 @@ core::Result<ProfileFile> ProfileFile::read(const std::string &path)
         else
             text = Status::corruption(path, 0, "el archivo quedo a medio escribir");
     }
-    (*file)->unlock(kGuardByte, 1);
+    if (locked)
+        (*file)->unlock(kGuardByte, 1);
     if (!text)
         return text.status();
     return parse(*text, path);
@@ -236,31 +239,32 @@ core::Status ProfileFile::write(const std::string &path) const
     const std::string body = text();
     const std::string content = body + checkLine(body);
     auto file = fs.open(path, store::FileSystem::OpenMode::ReadWrite);
+    bool created = false;
     if (!file && !fs.exists(path)) {
         file = fs.open(path, store::FileSystem::OpenMode::CreateNew);
+        created = file.isOk();
         if (!file && fs.exists(path)) // another copy made it first
             file = fs.open(path, store::FileSystem::OpenMode::ReadWrite);
     }
     if (!file)
         return file.status();
-    STORE_RETURN_IF_ERROR((*file)->lock(kGuardByte, 1, store::File::LockKind::Write, true));
-    Status st = [&]() -> Status {
-        auto side = fs.open(path + kSideCopy, store::FileSystem::OpenMode::CreateTruncate);
-        if (!side)
-            return side.status();
-        STORE_RETURN_IF_ERROR(writeWhole(**side, content));
-        return writeWhole(**file, content);
-    }();
-    const Status unlocked = (*file)->unlock(kGuardByte, 1);
-    return st ? unlocked : st;
-}
-
-core::Status ProfileFile::remove(const std::string &path)
-{
-    store::FileSystem &fs = store::fileSystem();
-    if (fs.exists(path + kSideCopy))
-        STORE_RETURN_IF_ERROR(fs.remove(path + kSideCopy));
-    return fs.remove(path);
+    Status st = (*file)->lock(kGuardByte, 1, store::File::LockKind::Write, true);
+    const bool locked = st.isOk();
+    if (st)
+        st = [&]() -> Status {
+            auto side = fs.open(path + kSideCopy, store::FileSystem::OpenMode::CreateTruncate);
+            if (!side)
+                return side.status();
+            STORE_RETURN_IF_ERROR(writeWhole(**side, content));
+            return writeWhole(**file, content);
+        }();
+    // A file this write made must not stay behind half made: its existence opens a tournament.
+    if (!st && created)
+        fs.remove(path);
+    // Closing the file releases the lock all the same.
+    if (locked)
+        (*file)->unlock(kGuardByte, 1);
+    return st;
 }
 
 } // namespace tournament

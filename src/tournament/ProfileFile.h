@@ -54,10 +54,9 @@ public:
     // for seconds). Under the file's write lock the text, ended by a check line
     // (";Largo=N;Suma=X": the length and checksum of what precedes it), goes first whole
     // and synced to the side copy (path + kSideCopy), then over the file itself: a write cut
-    // short at any step leaves the old text or the new one readable, never half of either.
+    // short at any step leaves the old text or the new one readable, never half of either;
+    // a file this write created is removed again when the write fails.
     core::Status write(const std::string &path) const;
-    // Removes the file and its side copy.
-    static core::Status remove(const std::string &path);
 
     static constexpr char kSideCopy[] = ".copia";
 

@@ -179,11 +179,16 @@ protected:
             {"/usr/bin/env", "DISPLAY=" + m_display, "xdotool", "key", "--delay", "80", key});
     }
 
+    // A blank installation laid down on this computer's disk and copied onto the mount (on a
+    // mount that is refused, the admin tool cannot lay it down there).
     std::string installation(const std::string &mount)
     {
-        const fs::path folder = fs::path(mount) / "club";
-        const auto made = runProcess({ZARVENDO_ADMIN, "init", folder.string()});
+        const fs::path local = m_home / "club";
+        const auto made = runProcess({ZARVENDO_ADMIN, "init", local.string()});
         EXPECT_EQ(made.exitCode, 0) << made.err;
+        const fs::path folder = fs::path(mount) / "club";
+        fs::copy(local, folder, fs::copy_options::recursive);
+        fs::remove_all(local);
         return folder.string();
     }
 
