@@ -374,8 +374,6 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::firstDisplay()
 {
     makeRoomForOpenFiles();
-    if (!checkSharedFolder())
-        return; // the folder was refused: the session ended
     if (modules().RESTAURAR)
         modules().RESTAURAR(0);
     if (!isVisible())

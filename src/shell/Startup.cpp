@@ -343,6 +343,10 @@ std::optional<std::string> MAIN(const std::optional<std::string> &argument)
         return answer;
     }
 
+    // Before the first table is opened: a folder several computers cannot share is refused
+    // before anything is read from it or written to it.
+    if (!checkSharedFolder())
+        return std::nullopt;
     CLTEDAT();
     {
         MainWindow window;

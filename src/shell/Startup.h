@@ -27,9 +27,9 @@ void CLTEDAT();
 void INISISTEMA();
 
 // On the first start on an installation folder of a network drive (once per computer and
-// mount, before anything is written there), tells the organiser and runs the folder check
+// mount), before any table is opened, tells the organiser and runs the folder check
 // (store::checkFolder); a folder several computers cannot share is refused with the check's
-// report and remedy, and the session ends. True when the work may go on.
+// report and remedy, and MAIN ends without a main window. True when the work may go on.
 bool checkSharedFolder();
 
 // The exit check run when the main window is asked to close: reports tables left open and
