@@ -77,6 +77,7 @@ public:
                 return Status::ioError(m_path, "write at " + std::to_string(offset + done), ENOSPC);
             done += std::size_t(n);
         }
+        m_unflushed = !m_localDisk;
         return Status::ok();
     }
 
@@ -152,6 +153,16 @@ public:
     Status unlock(std::uint64_t offset, std::uint64_t length) override
     {
         STORE_RETURN_IF_ERROR(io_detail::checkLockRange(m_path, offset, length));
+        // A network client may still hold writes back (GlusterFS's write-behind answers
+        // before the server has them) while the unlock overtakes them: another computer
+        // would take the lock and read the old bytes. They reach the server first.
+        if (m_unflushed) {
+            while (::fdatasync(m_fd) != 0) {
+                if (errno != EINTR)
+                    return Status::ioError(m_path, "sync before unlock", errno);
+            }
+            m_unflushed = false;
+        }
         return setLock(offset, length, F_UNLCK, false);
     }
 
@@ -323,6 +334,7 @@ private:
     std::uint64_t m_mapCapacity = 0; // bytes mapped
     std::uint64_t m_mapValid = 0;    // bytes known to lie inside the file
     bool m_mapRefused = false;
+    bool m_unflushed = false; // written since the last unlock, off a local disk
     int m_directFd = -1;
     bool m_directRefused = false;
     std::unique_ptr<char, FreeBuffer> m_bounce;
