@@ -453,7 +453,9 @@ int importGames(const std::string &folder,
         storeWaiting();
     showLine(reached, true);
 
-    // The ratings of every meeting that received games, once each, in date order.
+    // The ratings of every meeting that received games, once each, in date order. Their
+    // failure is no refused line: the games are stored, and the rebuild computes them.
+    std::string unfinished;
     if (!batch.touched().empty()) {
         auto &aliases = core::Session::instance().aliases;
         store::Table *games = store::area(aliases["JUEGOS"]);
@@ -472,19 +474,20 @@ int importGames(const std::string &folder,
         if (!said.empty() && st)
             say() << "zarvendo-admin: aviso: " << said << "\n";
         if (!st) {
-            ++refused;
             say() << "zarvendo-admin: los desempe\u00f1os no se calcularon: "
                   << (said.empty() ? "" : said + "; ") << st.toString() << "\n";
+            unfinished += "; los desempe\u00f1os no se calcularon (zarvendo-admin rebuild " + folder
+                          + " los calcula)";
         }
     }
     if (readFailed) {
         say() << "zarvendo-admin: error al leer " << csvFile << "\n";
-        ++refused;
+        unfinished += "; el archivo " + csvFile + " no se leyo completo";
     }
     if (progress)
         progress->end();
-    out << stored << " juegos grabados, " << refused << " lineas rechazadas\n";
-    return refused ? 1 : 0;
+    out << stored << " juegos grabados, " << refused << " lineas rechazadas" << unfinished << "\n";
+    return refused || !unfinished.empty() ? 1 : 0;
 }
 
 } // namespace admin

@@ -9,6 +9,7 @@
 #include "resources/Pictures.h"
 #include "resources/Sounds.h"
 #include "store/Schema.h"
+#include "store/io/FolderCheck.h"
 
 #include <algorithm>
 #include <charconv>
@@ -100,6 +101,13 @@ const char kUsage[]
       "                      name and margins) into DIR, replacing DIR's, after backing\n"
       "                      DIR's tables up; OLD_DIR is only read; the next start of the\n"
       "                      program rebuilds; exit status 0 only when imported\n"
+      "  check-folder DIR [OTHER]\n"
+      "                      whether several computers can share DIR: two processes\n"
+      "                      write, lock and read a scratch file in it as two computers\n"
+      "                      would (the second through OTHER, the same folder as another\n"
+      "                      mount reaches it, when given), and this computer is asked\n"
+      "                      whether it keeps copies of the folder's files; the report\n"
+      "                      and, when not, the remedy; exit status 0 only when it can\n"
       "  help                this text\n";
 
 // A whole number given on the command line, or nullopt.
@@ -144,6 +152,21 @@ int main(int argc, char *argv[])
     if (command == "--help" || command == "-h" || command == "help") {
         std::cout << kUsage;
         return 0;
+    }
+    if (command == store::kFolderCheckPartner)
+        return store::runFolderCheckPartner();
+    if (command == "check-folder") {
+        if (args.size() != 2 && args.size() != 3)
+            return usage("check-folder takes a folder and optionally the same folder as "
+                         "another mount reaches it");
+        const auto report = store::checkFolder(args[1], args.size() == 3 ? args[2] : "");
+        if (!report) {
+            std::cerr << "zarvendo-admin: no se pudo revisar la carpeta " << args[1] << ": "
+                      << report.status().toString() << "\n";
+            return 2;
+        }
+        std::cout << report->text();
+        return report->fit() ? 0 : 1;
     }
     if (command == "init") {
         if (args.size() != 2)

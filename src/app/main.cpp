@@ -4,6 +4,7 @@
 #include "shell/MessageBoxes.h"
 #include "shell/Modules.h"
 #include "shell/Startup.h"
+#include "store/io/FolderCheck.h"
 #include "ui/Bitmaps.h"
 #include "ui/Sound.h"
 
@@ -16,6 +17,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The second process of the folder check started by this program: no window.
+    if (argc == 2 && std::string(argv[1]) == store::kFolderCheckPartner)
+        return store::runFolderCheckPartner();
     // "--version", "--help" and a wrong command line are answered before Qt starts: they need
     // no display.
     if (const shell::CommandLine line = shell::parseCommandLine({argv + 1, argv + argc});

@@ -7,15 +7,21 @@
 #include "shell/MainWindow.h"
 #include "shell/Modules.h"
 #include "store/TableAccess.h"
+#include "store/io/FolderCheck.h"
 #include "ui/EditField.h"
 #include "utilities/Parameters.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace shell {
 
@@ -62,7 +68,75 @@ void defineClubName()
         window->refreshTitle();
 }
 
+const char kSharedFolderTitle[] = "Carpeta en una unidad de red";
+
+// Which mount a folder lies on, as far as this computer can tell: another mount of it
+// (other options, another server) is checked again.
+std::string mountOf(const std::string &folder)
+{
+    struct stat st;
+    struct statfs fs;
+    if (::stat(folder.c_str(), &st) != 0 || ::statfs(folder.c_str(), &fs) != 0)
+        return {};
+    return std::to_string(static_cast<unsigned long>(fs.f_type)) + ":"
+           + std::to_string(static_cast<unsigned long long>(st.st_dev));
+}
+
+QString checkedFolderKey(const std::string &folder)
+{
+    return "CarpetaRevisada/"
+           + QString(QByteArray::fromStdString(folder).toBase64(QByteArray::Base64UrlEncoding));
+}
+
+QString startsFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath("inicios.ini");
+}
+
 } // namespace
+
+bool checkSharedFolder()
+{
+    core::Session &session = core::Session::instance();
+    std::string folder = session.DIRESTESIST;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const auto local = store::folderOnLocalDisk(folder);
+    if (!local || *local)
+        return true;
+    const std::string mount = mountOf(folder);
+    QSettings settings(startsFile(), QSettings::IniFormat);
+    if (!mount.empty()
+        && settings.value(checkedFolderKey(folder)).toString().toStdString() == mount)
+        return true;
+    core::QORMSG("IN",
+                 "La carpeta de datos " + folder
+                     + " esta en una unidad de red.\r\nAntes de grabar nada en ella revisare que "
+                       "varias computadoras puedan compartirla sin perder datos (tarda unos "
+                       "segundos).",
+                 kSharedFolderTitle);
+    const auto report = store::checkFolder(folder);
+    if (!report) {
+        core::QORMSG("AL",
+                     "No se pudo revisar la carpeta " + folder + ":\r\n"
+                         + report.status().toString() + "\r\nNo se grabo nada.",
+                     kSharedFolderTitle);
+        session.fatal();
+        return false;
+    }
+    std::string text = report->text();
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.replace(at, 1, "\r\n");
+    if (!report->fit()) {
+        core::QORMSG("AL", text + "No se grabo nada.", kSharedFolderTitle);
+        session.fatal();
+        return false;
+    }
+    core::QORMSG("IN", text, kSharedFolderTitle);
+    settings.setValue(checkedFolderKey(folder), QString::fromStdString(mount));
+    return true;
+}
 
 void CLTEDAT()
 {
@@ -316,6 +390,12 @@ std::optional<std::string> MAIN(const std::optional<std::string> &argument,
         const std::string before = rememberedFolder();
         openClubFolder(*folder, machineDate());
         const std::string opened = rememberedFolder();
+        // Before the first table is opened: a folder several computers cannot share is refused
+        // before anything is read from it or written to it, and not opened by itself next time.
+        if (!checkSharedFolder()) {
+            rememberFolder(before != opened ? before : std::string());
+            return std::nullopt;
+        }
         CLTEDAT();
         {
             MainWindow window;

@@ -48,6 +48,12 @@ void CLTEDAT();
 // The first-run guidance, run once on the main window's first display.
 void INISISTEMA();
 
+// On the first start on an installation folder of a network drive (once per computer and
+// mount), before any table is opened, tells the organiser and runs the folder check
+// (store::checkFolder); a folder several computers cannot share is refused with the check's
+// report and remedy, and MAIN ends without a main window. True when the work may go on.
+bool checkSharedFolder();
+
 // The exit check run when the main window is asked to close: reports tables left open and
 // closes every table (nothing is checked when FINORM is false). Always allows the close.
 bool FINSISTEMA();

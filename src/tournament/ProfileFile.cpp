@@ -2,8 +2,7 @@
 
 #include "store/TableAccess.h"
 
-#include <atomic>
-#include <unistd.h>
+#include <cstdio>
 
 namespace tournament {
 
@@ -31,12 +30,62 @@ std::string_view trimmed(std::string_view s)
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-// A name the next write may use for its temporary file: unique within this process and
-// among the copies of the program working on the folder.
-std::string temporaryName(const std::string &path)
+// The byte the file's readers and writers lock, far past its text.
+constexpr std::uint64_t kGuardByte = 0x7FFFFFFE;
+constexpr std::string_view kCheckPrefix = ";Largo=";
+
+// FNV-1a: enough to tell a text cut short or mixed with an older one.
+std::uint64_t checksum(std::string_view text)
 {
-    static std::atomic<unsigned> counter{0};
-    return path + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+    std::uint64_t value = 0xcbf29ce484222325ULL;
+    for (const char c : text) {
+        value ^= static_cast<unsigned char>(c);
+        value *= 0x100000001b3ULL;
+    }
+    return value;
+}
+
+std::string checkLine(std::string_view text)
+{
+    char sum[17];
+    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(checksum(text)));
+    return std::string(kCheckPrefix) + std::to_string(text.size()) + ";Suma=" + sum + "\r\n";
+}
+
+enum class Checked { Whole, Unchecked, Torn };
+
+// Whether `text` ends with the check line of what precedes it; the text without it.
+Checked checked(std::string &text)
+{
+    const auto at = text.rfind(std::string("\n") + std::string(kCheckPrefix));
+    const std::size_t lineStart = at == std::string::npos
+                                      ? (text.rfind(kCheckPrefix, 0) == 0 ? 0 : std::string::npos)
+                                      : at + 1;
+    if (lineStart == std::string::npos)
+        return Checked::Unchecked;
+    const std::string_view body(text.data(), lineStart);
+    if (text.compare(lineStart, std::string::npos, checkLine(body)) != 0)
+        return Checked::Torn;
+    text.resize(lineStart);
+    return Checked::Whole;
+}
+
+core::Result<std::string> readAll(store::File &file)
+{
+    auto size = file.size();
+    if (!size)
+        return size.status();
+    std::string text(std::size_t(*size), '\0');
+    if (!text.empty())
+        STORE_RETURN_IF_ERROR(file.readExact(0, text.data(), text.size()));
+    return text;
+}
+
+Status writeWhole(store::File &file, const std::string &content)
+{
+    STORE_RETURN_IF_ERROR(file.write(0, content.data(), content.size()));
+    STORE_RETURN_IF_ERROR(file.truncate(content.size()));
+    return file.sync();
 }
 
 } // namespace
@@ -48,14 +97,30 @@ core::Result<ProfileFile> ProfileFile::read(const std::string &path)
         return Status::notFound(path + " does not exist");
     auto file = fs.open(path, store::FileSystem::OpenMode::ReadOnly);
     if (!file)
-        return file.status();
-    auto size = (*file)->size();
-    if (!size)
-        return size.status();
-    std::string text(std::size_t(*size), '\0');
-    if (!text.empty())
-        STORE_RETURN_IF_ERROR((*file)->readExact(0, text.data(), text.size()));
-    return parse(text, path);
+        return file.status().isIOError() && !fs.exists(path)
+                   ? Status::notFound(path + " does not exist")
+                   : file.status();
+    // The lock keeps writers out while reading; without it the check line still tells a
+    // text cut short.
+    const bool locked = (*file)->lock(kGuardByte, 1, store::File::LockKind::Read, true).isOk();
+    auto text = readAll(**file);
+    if (text && checked(*text) == Checked::Torn) {
+        // Cut short while written in place: the side copy was whole before that began.
+        const std::string side = path + kSideCopy;
+        auto copy = fs.exists(side)
+                        ? fs.open(side, store::FileSystem::OpenMode::ReadOnly)
+                        : core::Result<std::unique_ptr<store::File>>(Status::notFound(side));
+        auto sideText = copy ? readAll(**copy) : core::Result<std::string>(copy.status());
+        if (sideText && checked(*sideText) == Checked::Whole)
+            text = std::move(*sideText);
+        else
+            text = Status::corruption(path, 0, "el archivo quedo a medio escribir");
+    }
+    if (locked)
+        (*file)->unlock(kGuardByte, 1);
+    if (!text)
+        return text.status();
+    return parse(*text, path);
 }
 
 core::Result<ProfileFile> ProfileFile::parse(std::string_view text, const std::string &path)
@@ -171,19 +236,34 @@ std::string ProfileFile::text() const
 core::Status ProfileFile::write(const std::string &path) const
 {
     store::FileSystem &fs = store::fileSystem();
-    const std::string temporary = temporaryName(path);
-    const std::string content = text();
-    Status st = [&]() -> Status {
-        auto file = fs.open(temporary, store::FileSystem::OpenMode::CreateTruncate);
-        if (!file)
-            return file.status();
-        STORE_RETURN_IF_ERROR((*file)->write(0, content.data(), content.size()));
-        return (*file)->sync();
-    }();
+    const std::string body = text();
+    const std::string content = body + checkLine(body);
+    auto file = fs.open(path, store::FileSystem::OpenMode::ReadWrite);
+    bool created = false;
+    if (!file && !fs.exists(path)) {
+        file = fs.open(path, store::FileSystem::OpenMode::CreateNew);
+        created = file.isOk();
+        if (!file && fs.exists(path)) // another copy made it first
+            file = fs.open(path, store::FileSystem::OpenMode::ReadWrite);
+    }
+    if (!file)
+        return file.status();
+    Status st = (*file)->lock(kGuardByte, 1, store::File::LockKind::Write, true);
+    const bool locked = st.isOk();
     if (st)
-        st = fs.rename(temporary, path);
-    if (!st)
-        fs.remove(temporary);
+        st = [&]() -> Status {
+            auto side = fs.open(path + kSideCopy, store::FileSystem::OpenMode::CreateTruncate);
+            if (!side)
+                return side.status();
+            STORE_RETURN_IF_ERROR(writeWhole(**side, content));
+            return writeWhole(**file, content);
+        }();
+    // A file this write made must not stay behind half made: its existence opens a tournament.
+    if (!st && created)
+        fs.remove(path);
+    // Closing the file releases the lock all the same.
+    if (locked)
+        (*file)->unlock(kGuardByte, 1);
     return st;
 }
 

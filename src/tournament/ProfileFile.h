@@ -32,7 +32,9 @@ public:
     // NotFound when the file does not exist; Corruption naming the file, the byte offset and
     // the number of the first line that is neither a section header nor key=value (or a
     // key before any section, or a control character), so a damaged file is never taken
-    // for a short one.
+    // for a short one. Read under the file's read lock; a file whose check line (see
+    // write()) does not match what precedes it was cut short while written: its side copy
+    // is read instead, and when that does not match either, the file is reported damaged.
     static core::Result<ProfileFile> read(const std::string &path);
     // The same over text already read; `path` only names it in a complaint.
     static core::Result<ProfileFile> parse(std::string_view text, const std::string &path);
@@ -47,11 +49,16 @@ public:
     // The file's text, lines ended by "\r\n" as profile files are.
     std::string text() const;
 
-    // Replaces the file at `path` as a whole: the text goes to a temporary file beside it,
-    // is synced, and is then renamed over it, so that another copy reading it sees the old
-    // file or the new one, never half of either. On failure the old file is untouched and
-    // the temporary file removed.
+    // Rewrites the file at `path` in place, so that its name never leaves the folder (a file
+    // replaced by rename left other computers with "Stale file handle", or no file at all,
+    // for seconds). Under the file's write lock the text, ended by a check line
+    // (";Largo=N;Suma=X": the length and checksum of what precedes it), goes first whole
+    // and synced to the side copy (path + kSideCopy), then over the file itself: a write cut
+    // short at any step leaves the old text or the new one readable, never half of either;
+    // a file this write created is removed again when the write fails.
     core::Status write(const std::string &path) const;
+
+    static constexpr char kSideCopy[] = ".copia";
 
 private:
     Section *findSection(std::string_view name);

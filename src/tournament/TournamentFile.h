@@ -59,7 +59,7 @@ std::string tournamentFilePath();
 // Whether a long tournament is open: the file exists.
 bool tournamentIsOpen();
 
-// Writes the whole file, replacing any earlier one in one step (ProfileFile::write).
+// Writes the whole file in place, whole or not at all for its readers (ProfileFile::write).
 core::Status writeTournamentFile(const TournamentFile &file);
 
 // The number of the open tournament. NotFound when no tournament is open; Corruption

@@ -1,6 +1,6 @@
 // The profile file and "Torneo.INI" over it: what is written reads back, in the order it was
 // written; a damaged or cut-short file is reported with its name and where, never read as
-// zeros; a write that fails leaves the old file as it was.
+// zeros; a write that fails at any step leaves the old tournament or the new one readable.
 
 #include "core/Session.h"
 #include "store/TableAccess.h"
@@ -55,18 +55,27 @@ TournamentFile sample()
 
 } // namespace
 
+const std::string kSampleText
+    = "[TORNEO]\r\nNum=0007\r\nFec=15/03/2024\r\n\r\n"
+      "[CUOTAS]\r\nGA1=10\r\nPE1=15\r\nGA2=20\r\nPE2=25\r\nGA3=30\r\nPE3=45\r\n\r\n"
+      "[TANTOSxJUEGO]\r\nGanJgo001=0\r\nPerJgo001=0\r\nGanJgo002=120\r\nPerJgo002=51\r\n"
+      "GanJgo003=101\r\nPerJgo003=0\r\n";
+
 // The file as written: the sections and keys in the order of the tournament's file, plain
-// decimal values, profile lines ended by CR LF.
+// decimal values, profile lines ended by CR LF, and the check line last (a comment to any
+// other reader of profile files).
 TEST_F(ProfileFileTest, TournamentFileIsWrittenInItsOrder)
 {
     ASSERT_FALSE(tournamentIsOpen());
     ASSERT_TRUE(writeTournamentFile(sample()));
     EXPECT_TRUE(tournamentIsOpen());
-    EXPECT_EQ(slurp(ini()),
-              "[TORNEO]\r\nNum=0007\r\nFec=15/03/2024\r\n\r\n"
-              "[CUOTAS]\r\nGA1=10\r\nPE1=15\r\nGA2=20\r\nPE2=25\r\nGA3=30\r\nPE3=45\r\n\r\n"
-              "[TANTOSxJUEGO]\r\nGanJgo001=0\r\nPerJgo001=0\r\nGanJgo002=120\r\nPerJgo002=51\r\n"
-              "GanJgo003=101\r\nPerJgo003=0\r\n");
+    const std::string written = slurp(ini());
+    ASSERT_EQ(written.substr(0, kSampleText.size()), kSampleText);
+    const std::string check = written.substr(kSampleText.size());
+    EXPECT_EQ(check.rfind(";Largo=" + std::to_string(kSampleText.size()) + ";Suma=", 0), 0u)
+        << check;
+    EXPECT_EQ(check.find("\r\n"), check.size() - 2) << check;
+    EXPECT_EQ(slurp(ini().string() + ProfileFile::kSideCopy), written);
     auto number = readTournamentNumber();
     ASSERT_TRUE(number);
     EXPECT_EQ(*number, "0007");
@@ -140,8 +149,8 @@ TEST_F(ProfileFileTest, DamagedTournamentFileIsNeverReadAsZeros)
     EXPECT_EQ(tournamentFileProblem(missing.status()),
               "El archivo \"Torneo.INI\" del torneo abierto no existe");
 
-    ASSERT_TRUE(writeTournamentFile(sample()));
-    const std::string whole = slurp(ini());
+    // Written by hand or by another program: no check line, no side copy.
+    const std::string whole = kSampleText;
     struct Case
     {
         std::string from, to, complaint;
@@ -175,36 +184,58 @@ TEST_F(ProfileFileTest, DamagedTournamentFileIsNeverReadAsZeros)
     spit(m_dir / "TORNEO.INI", whole);
     EXPECT_TRUE(tournamentIsOpen());
     EXPECT_TRUE(readTournamentFile(3));
+    std::filesystem::remove(m_dir / "TORNEO.INI");
+
+    // Ours, changed after its check line was written, with no whole side copy to fall back
+    // on: cut short while written, never read.
+    ASSERT_TRUE(writeTournamentFile(sample()));
+    std::string text = slurp(ini());
+    text.replace(text.find("GA2=20"), 6, "GA2=21");
+    spit(ini(), text);
+    spit(ini().string() + ProfileFile::kSideCopy, kSampleText.substr(0, 40));
+    auto torn = readTournamentFile(3);
+    ASSERT_FALSE(torn);
+    EXPECT_TRUE(torn.status().isCorruption());
+    EXPECT_EQ(torn.status().message(), "el archivo quedo a medio escribir");
 }
 
-// A write that fails at any of its steps (the temporary file's write or sync, a crash) leaves
-// the file that was there untouched and no temporary file behind.
-TEST_F(ProfileFileTest, FailedWriteKeepsTheOldFile)
+// A write that fails at any of its steps (the side copy's or the file's own write, truncate or
+// sync, with or without a crash after it) leaves a file that reads back as the old tournament
+// or as the new one, never anything else; the next write puts it right.
+TEST_F(ProfileFileTest, FailedWriteLeavesTheOldOrTheNewTournament)
 {
     ASSERT_TRUE(writeTournamentFile(sample()));
-    const std::string before = slurp(ini());
     TournamentFile changed = sample();
     changed.tantos[0] = {115, 30};
+    const std::string before = slurp(ini());
 
     store::FaultInjectingFileSystem faults(store::FileSystem::native());
     store::setFileSystem(&faults);
-    for (const Operation op : {Operation::Write, Operation::Sync}) {
-        for (const bool crash : {false, true}) {
-            faults.clearFault();
-            faults.inject({.operation = op, .nth = 1, .crash = crash, .shortWrite = true});
-            EXPECT_FALSE(writeTournamentFile(changed));
-            EXPECT_TRUE(faults.fired());
-            faults.clearFault();
-            EXPECT_EQ(slurp(ini()), before);
-            // A crash cannot clean up after itself; the file itself is whole all the same.
-            for (const auto &entry : std::filesystem::directory_iterator(m_dir.path())) {
-                if (entry.path() == ini())
-                    continue;
-                EXPECT_TRUE(crash) << entry.path() << " left behind";
-                std::filesystem::remove(entry.path());
+    int old = 0, fresh = 0;
+    for (const Operation op : {Operation::Write, Operation::Truncate, Operation::Sync}) {
+        for (std::uint64_t nth = 1; nth <= 2; ++nth) {
+            for (const bool crash : {false, true}) {
+                spit(ini(), before);
+                std::filesystem::remove(ini().string() + ProfileFile::kSideCopy);
+                faults.clearFault();
+                faults.inject({.operation = op, .nth = nth, .crash = crash, .shortWrite = true});
+                EXPECT_FALSE(writeTournamentFile(changed));
+                EXPECT_TRUE(faults.fired());
+                faults.clearFault();
+                auto back = readTournamentFile(3);
+                ASSERT_TRUE(back) << back.status().toString();
+                if (back->tantos == sample().tantos) {
+                    ++old;
+                } else {
+                    EXPECT_EQ(back->tantos, changed.tantos);
+                    ++fresh;
+                }
             }
         }
     }
+    // The side copy's failures keep the old text; the file's own ones fall back on the copy.
+    EXPECT_GT(old, 0);
+    EXPECT_GT(fresh, 0);
     faults.clearFault();
     ASSERT_TRUE(writeTournamentFile(changed));
     auto back = readTournamentFile(3);

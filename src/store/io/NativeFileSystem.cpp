@@ -1,15 +1,23 @@
 #include "store/io/NativeFileSystem.h"
 
+#include "store/io/FolderCheck.h"
 #include "store/io/LockRange.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace store {
@@ -18,17 +26,26 @@ static_assert(sizeof(off_t) == 8, "lock offsets near 0x7FFFFFFF and files past 2
 
 namespace {
 
+// Reads from the server go through this many bytes at a time, aligned as O_DIRECT needs.
+constexpr std::size_t kDirectAlign = 4096;
+constexpr std::size_t kDirectChunk = std::size_t(1) << 20;
+// How long an open waits for this computer to see a file another one renamed into place.
+constexpr auto kStaleWait = std::chrono::seconds(5);
+
 class NativeFile : public File
 {
 public:
-    NativeFile(std::string path, int fd, bool readOnly)
+    NativeFile(std::string path, int fd, bool readOnly, bool localDisk)
         : m_path(std::move(path))
         , m_fd(fd)
         , m_readOnly(readOnly)
+        , m_localDisk(localDisk)
     {}
     ~NativeFile() override
     {
         unmap();
+        if (m_directFd >= 0)
+            ::close(m_directFd);
         ::close(m_fd);
     }
     NativeFile(const NativeFile &) = delete;
@@ -38,22 +55,9 @@ public:
 
     Status read(std::uint64_t offset, void *buffer, std::size_t length, std::size_t *got) override
     {
-        *got = 0;
-        auto *out = static_cast<char *>(buffer);
-        while (*got < length) {
-            if (offset + *got > io_detail::kMaxLockEnd)
-                break; // beyond any possible file end
-            const ssize_t n = ::pread(m_fd, out + *got, length - *got, off_t(offset + *got));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Status::ioError(m_path, "read at " + std::to_string(offset + *got), errno);
-            }
-            if (n == 0)
-                break; // end of file
-            *got += std::size_t(n);
-        }
-        return Status::ok();
+        if (!m_localDisk)
+            return readFromServer(offset, static_cast<char *>(buffer), length, got);
+        return readPlain(offset, static_cast<char *>(buffer), length, got);
     }
 
     Status write(std::uint64_t offset, const void *buffer, std::size_t length) override
@@ -73,11 +77,16 @@ public:
                 return Status::ioError(m_path, "write at " + std::to_string(offset + done), ENOSPC);
             done += std::size_t(n);
         }
+        m_unflushed = !m_localDisk;
         return Status::ok();
     }
 
     Result<std::uint64_t> size() override
     {
+        if (!m_localDisk) {
+            if (const auto end = serverEnd())
+                return *end;
+        }
         struct stat st;
         if (::fstat(m_fd, &st) != 0)
             return Status::ioError(m_path, "size", errno);
@@ -144,6 +153,16 @@ public:
     Status unlock(std::uint64_t offset, std::uint64_t length) override
     {
         STORE_RETURN_IF_ERROR(io_detail::checkLockRange(m_path, offset, length));
+        // A network client may still hold writes back (GlusterFS's write-behind answers
+        // before the server has them) while the unlock overtakes them: another computer
+        // would take the lock and read the old bytes. They reach the server first.
+        if (m_unflushed) {
+            while (::fdatasync(m_fd) != 0) {
+                if (errno != EINTR)
+                    return Status::ioError(m_path, "sync before unlock", errno);
+            }
+            m_unflushed = false;
+        }
         return setLock(offset, length, F_UNLCK, false);
     }
 
@@ -157,10 +176,7 @@ public:
 
     Status markOpen(LockKind kind) override
     {
-        struct statfs fs;
-        if (::fstatfs(m_fd, &fs) != 0)
-            return Status::ioError(m_path, "file system type", errno);
-        if (!flockKeptApart(static_cast<unsigned long>(fs.f_type)))
+        if (!m_localDisk)
             return Status::ok();
         const int how = (kind == LockKind::Write ? LOCK_EX : LOCK_SH) | LOCK_NB;
         while (::flock(m_fd, how) != 0) {
@@ -178,30 +194,101 @@ public:
     }
 
 private:
-    // Network file systems do not keep a mapping coherent with other machines' writes.
-    bool canMap()
+    Status readPlain(std::uint64_t offset, char *out, std::size_t length, std::size_t *got)
     {
-        if (m_mapRefused)
-            return false;
-        if (!m_mapChecked) {
-            m_mapChecked = true;
-            struct statfs fs;
-            if (::fstatfs(m_fd, &fs) != 0)
-                m_mapRefused = true;
-            else
-                switch (static_cast<unsigned long>(fs.f_type)) {
-                case 0x6969:     // NFS
-                case 0x517B:     // SMB
-                case 0xFF534D42: // CIFS
-                case 0xFE534D42: // SMB2
-                case 0x65735546: // FUSE
-                    m_mapRefused = true;
-                    break;
-                default:
-                    break;
-                }
+        *got = 0;
+        while (*got < length) {
+            if (offset + *got > io_detail::kMaxLockEnd)
+                break; // beyond any possible file end
+            const ssize_t n = ::pread(m_fd, out + *got, length - *got, off_t(offset + *got));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Status::ioError(m_path, "read at " + std::to_string(offset + *got), errno);
+            }
+            if (n == 0)
+                break; // end of file
+            *got += std::size_t(n);
         }
-        return !m_mapRefused;
+        return Status::ok();
+    }
+
+    // Network file systems do not keep a mapping coherent with other machines' writes.
+    bool canMap() const { return m_localDisk && !m_mapRefused; }
+
+    // Another computer's writes do not reach this computer's page cache, and the size it
+    // knows lags behind the server's (measured on FUSE: every stat, even a forced one, can
+    // be a second old). So what is read here comes from the server: through a descriptor
+    // opened with O_DIRECT on the same file, into aligned buffers; where the file system
+    // refuses O_DIRECT, after dropping the range from the cache.
+    Status readFromServer(std::uint64_t offset, char *out, std::size_t length, std::size_t *got)
+    {
+        *got = 0;
+        if (!openDirect()) {
+            ::posix_fadvise(m_fd, off_t(offset), off_t(length), POSIX_FADV_DONTNEED);
+            return readPlain(offset, out, length, got);
+        }
+        if (!m_bounce)
+            m_bounce.reset(static_cast<char *>(std::aligned_alloc(kDirectAlign, kDirectChunk)));
+        if (!m_bounce)
+            return Status::ioError(m_path, "read buffer", ENOMEM);
+        while (*got < length) {
+            const std::uint64_t at = offset + *got;
+            if (at > io_detail::kMaxLockEnd)
+                break;
+            const std::uint64_t base = at / kDirectAlign * kDirectAlign;
+            const std::size_t skip = std::size_t(at - base);
+            const std::size_t want = std::min(kDirectChunk,
+                                              (skip + (length - *got) + kDirectAlign - 1)
+                                                  / kDirectAlign * kDirectAlign);
+            const ssize_t n = ::pread(m_directFd, m_bounce.get(), want, off_t(base));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Status::ioError(m_path, "read at " + std::to_string(at), errno);
+            }
+            if (std::size_t(n) <= skip)
+                break; // end of file
+            const std::size_t take = std::min(std::size_t(n) - skip, length - *got);
+            std::memcpy(out + *got, m_bounce.get() + skip, take);
+            *got += take;
+            if (std::size_t(n) < want)
+                break;
+        }
+        return Status::ok();
+    }
+
+    // The same file again (not the path, which a rename may have moved on), for reading
+    // past the page cache.
+    bool openDirect()
+    {
+        if (m_directFd >= 0)
+            return true;
+        if (m_directRefused)
+            return false;
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        do {
+            m_directFd = ::open(self.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+        } while (m_directFd < 0 && errno == EINTR);
+        m_directRefused = m_directFd < 0;
+        return !m_directRefused;
+    }
+
+    // The end of the file as the server knows it: SEEK_HOLE and SEEK_DATA are answered
+    // there, where stat answers from caches. nullopt where the file system cannot seek so.
+    std::optional<std::uint64_t> serverEnd()
+    {
+        off_t at = 0;
+        for (;;) {
+            const off_t hole = ::lseek(m_fd, at, SEEK_HOLE);
+            if (hole < 0)
+                return errno == ENXIO && at == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
+            const off_t data = ::lseek(m_fd, hole, SEEK_DATA);
+            if (data < 0)
+                return errno == ENXIO ? std::optional<std::uint64_t>(std::uint64_t(hole))
+                                      : std::nullopt;
+            at = data; // a hole inside the file: its end lies further on
+        }
     }
 
     void unmap()
@@ -234,15 +321,70 @@ private:
         return Status::ok();
     }
 
+    struct FreeBuffer
+    {
+        void operator()(char *p) const { std::free(p); }
+    };
+
     std::string m_path;
     int m_fd;
     bool m_readOnly;
+    bool m_localDisk;
     const std::uint8_t *m_map = nullptr;
     std::uint64_t m_mapCapacity = 0; // bytes mapped
     std::uint64_t m_mapValid = 0;    // bytes known to lie inside the file
-    bool m_mapChecked = false;
     bool m_mapRefused = false;
+    bool m_unflushed = false; // written since the last unlock, off a local disk
+    int m_directFd = -1;
+    bool m_directRefused = false;
+    std::unique_ptr<char, FreeBuffer> m_bounce;
 };
+
+// Whether this computer keeps the data of a FUSE mount in its page cache: it does not drop
+// it when another computer changes the file, and reads there stop at the end of the file as
+// this computer last saw it, so another computer's new rows stay out of reach. Seen by
+// reading one byte plainly and asking whether its page stayed in memory (a mount that
+// reads past the cache keeps none). nullopt: a file too short to tell.
+std::optional<bool> pageCacheKept(int fd)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    char byte;
+    if (::pread(fd, &byte, 1, 0) != 1)
+        return std::nullopt;
+    void *view = ::mmap(nullptr, std::size_t(page), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (view == MAP_FAILED)
+        return false; // FUSE maps only the files it caches
+    unsigned char resident = 0;
+    const bool asked = ::mincore(view, std::size_t(page), &resident) == 0;
+    ::munmap(view, std::size_t(page));
+    if (!asked)
+        return std::nullopt;
+    return (resident & 1) != 0;
+}
+
+// The refusal of a writable open where the mount keeps copies; found once per mount.
+Status sharedUseProblem(int fd, const std::string &path, dev_t device, unsigned long type)
+{
+    if (type != kFuseType)
+        return Status::ok();
+    static std::mutex mutex;
+    static std::map<dev_t, bool> kept;
+    std::lock_guard lock(mutex);
+    auto known = kept.find(device);
+    if (known == kept.end()) {
+        const std::optional<bool> found = pageCacheKept(fd);
+        if (!found)
+            return Status::ok();
+        known = kept.emplace(device, *found).first;
+    }
+    if (!known->second)
+        return Status::ok();
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos
+                                   ? std::string(".")
+                                   : path.substr(0, std::max<std::size_t>(slash, 1));
+    return Status::ioError(folder, notSharableMessage(folder));
+}
 
 } // namespace
 
@@ -263,25 +405,64 @@ Result<std::unique_ptr<File>> NativeFileSystem::open(const std::string &path, Op
         flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return Status::ioError(path, "open", errno);
-    // Opening a folder read-only succeeds; it is not a file the engine can use.
+    // A file another computer has just replaced by rename may be found under its old
+    // handle ("Stale file handle") until this computer looks the name up again.
+    const auto start = std::chrono::steady_clock::now();
+    const bool mayRetry = mode == OpenMode::ReadOnly || mode == OpenMode::ReadWrite;
+    int fd = -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return Status::ioError(path, "open", err);
+    struct statfs fs;
+    for (;;) {
+        const char *step = "open";
+        do {
+            fd = ::open(path.c_str(), flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+        int err = fd < 0 ? errno : 0;
+        if (fd >= 0 && ::fstat(fd, &st) != 0)
+            err = errno;
+        else if (fd >= 0 && ::fstatfs(fd, &fs) != 0) {
+            err = errno;
+            step = "file system type";
+        }
+        if (err == 0)
+            break;
+        if (fd >= 0)
+            ::close(fd);
+        if (err != ESTALE || !mayRetry || std::chrono::steady_clock::now() - start > kStaleWait)
+            return Status::ioError(path, step, err);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    // Opening a folder read-only succeeds; it is not a file the engine can use.
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return Status::ioError(
             path, "open: not a regular file", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
-    return std::unique_ptr<File>(new NativeFile(path, fd, mode == OpenMode::ReadOnly));
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    if (mode != OpenMode::ReadOnly && m_refuseUnsharable) {
+        if (Status problem = sharedUseProblem(fd, path, st.st_dev, type); !problem) {
+            ::close(fd);
+            return problem;
+        }
+    }
+    return std::unique_ptr<File>(
+        new NativeFile(path, fd, mode == OpenMode::ReadOnly, localDisk(type)));
+}
+
+Result<bool> keepsFileDataInMemory(const std::string &path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Status::ioError(path, "open", errno);
+    struct statfs fs;
+    std::optional<bool> kept = false;
+    if (::fstatfs(fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == kFuseType)
+        kept = pageCacheKept(fd);
+    ::close(fd);
+    return kept.value_or(false);
 }
 
 bool NativeFileSystem::exists(const std::string &path)
@@ -353,6 +534,11 @@ Status NativeFileSystem::syncFolder(const std::string &folder)
 }
 
 bool flockKeptApart(unsigned long fileSystemType)
+{
+    return localDisk(fileSystemType);
+}
+
+bool localDisk(unsigned long fileSystemType)
 {
     switch (fileSystemType) {
     case 0xEF53:     // ext2, ext3, ext4
