@@ -50,6 +50,24 @@ int rebuild(const std::string &folder, std::ostream &out, std::ostream &err)
     return outcome == RebuildOutcome::Rebuilt ? 0 : 1;
 }
 
+int startupCheck(const std::string &folder, std::ostream &out, std::ostream &err)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        err << "no folder " << folder << "\n";
+        return 2;
+    }
+    core::Session::instance().setInstallationFolder(folder);
+    LineProgress progress(out);
+    LineMessages messages(out, err, progress);
+    const RebuildOutcome outcome = RESTAURAR(0, progress);
+    progress.end();
+    if (outcome != RebuildOutcome::Checked && outcome != RebuildOutcome::Rebuilt)
+        return 1;
+    out << "El sistema puede iniciar en " << folder << "\n";
+    return 0;
+}
+
 int demo(const std::string &folder,
          const DemoOptions &options,
          std::ostream &out,

@@ -53,6 +53,11 @@ struct Session
     std::array<int, 3> TIP{};
     std::array<int, 3> TII{};
 
+    // When not empty, this run only reads the data: the folder is in a state no write may
+    // build on (a restore cut short that could not be finished), and every row lock and
+    // exclusive open is refused showing this text, which says how to put the folder right.
+    std::string readOnly;
+
     // Aliases of open tables by session name ("JUGADOR" -> "JUGADOR0").
     std::map<std::string, std::string> aliases;
 
