@@ -645,21 +645,22 @@ Status restore(const std::string &name, const RestoreOptions &options, BackupInf
 Status finishInterruptedRestore()
 {
     const std::string pending = installation() + kPending;
-    Status st = [&]() -> Status {
-        if (!fileSystem().exists(pending)) {
-            // A restore cut short while copying changed nothing; its copies go.
-            return clearIncoming();
-        }
-        auto steps = readPending(pending);
-        if (!steps)
-            return steps.status();
-        STORE_RETURN_IF_ERROR(applySteps(*steps, {}));
-        return fileSystem().remove(pending);
-    }();
-    if (!st)
-        return followedBy(st, restoreAdvice());
+    if (!fileSystem().exists(pending)) {
+        // A restore cut short while copying changed nothing; its copies go.
+        STORE_RETURN_IF_ERROR(clearIncoming());
+    } else {
+        const Status st = [&]() -> Status {
+            auto steps = readPending(pending);
+            if (!steps)
+                return steps.status();
+            STORE_RETURN_IF_ERROR(applySteps(*steps, {}));
+            return fileSystem().remove(pending);
+        }();
+        if (!st)
+            return followedBy(st, restoreAdvice());
+    }
     core::Session::instance().readOnly.clear();
-    return st;
+    return Status::ok();
 }
 
 std::string restoreAdvice()

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using State = std::map<std::string, std::string>;
+using testsupport::State;
 
 namespace {
 
@@ -42,13 +42,6 @@ std::string slurp(const fs::path &p)
 void spit(const fs::path &p, const std::string &bytes)
 {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// `state` without the entries under `prefix`.
-State without(State state, const std::string &prefix)
-{
-    std::erase_if(state, [&](const auto &entry) { return entry.first.starts_with(prefix); });
-    return state;
 }
 
 // An installation three folders down in the test's folder (so that names climbing out of it,
@@ -101,8 +94,8 @@ struct Folders
     fs::path club = root / "a" / "b" / "club";
     fs::path old = root / "QOR_Dizuda3";
     std::string backup;
-    std::string crafted;       // the name of a crafted backup
-    State kept;                // what a case keeps to compare afterwards
+    std::string crafted;            // the name of a crafted backup
+    State kept;                     // what a case keeps to compare afterwards
     std::vector<std::string> runAs; // a command that runs the admin tool (empty: directly)
     std::string cannot;             // why the case cannot be made on this machine
 };
@@ -110,7 +103,7 @@ struct Folders
 // One run of the tool: its arguments, the exit status, texts it must print (out or err),
 // and whether it must leave everything as it was (otherwise only the installation may
 // change, and the first-start marker of a finished import).
-struct Run
+struct ToolRun
 {
     std::function<std::vector<std::string>(const Folders &)> args;
     int exitCode;
@@ -142,7 +135,7 @@ struct Case
 {
     const char *what;
     std::function<void(Folders &)> craft;
-    std::vector<Run> runs;
+    std::vector<ToolRun> runs;
     // After the runs: what else must hold.
     std::function<void(const Folders &)> check;
 };
@@ -154,7 +147,7 @@ std::vector<std::string> importFromOld(const Folders &f)
     return {"import-installation", f.club.string(), f.old.string()};
 }
 
-Run refusedImport(std::function<std::string(const Folders &)> says)
+ToolRun refusedImport(std::function<std::string(const Folders &)> says)
 {
     return {importFromOld, 1, {std::move(says)}};
 }
@@ -167,8 +160,10 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
     const std::optional<std::string> config
         = savedConfig ? std::optional<std::string>(savedConfig) : std::nullopt;
     const auto damagedBackup = [](const std::string &why) {
-        return std::vector<Run>{
-            {[](const Folders &f) { return std::vector<std::string>{"backups", f.club.string()}; },
+        return std::vector<ToolRun>{
+            {[](const Folders &f) {
+                 return std::vector<std::string>{"backups", f.club.string()};
+             },
              0,
              {[why](const Folders &f) { return f.crafted + "  respaldo danado: "; },
               text(why),
@@ -182,15 +177,13 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
              }}},
         };
     };
-    const auto startsReadOnly = [](const Folders &f) {
-        return "(" + f.backup + ") en Utilerias->Respaldos";
-    };
+    const auto startsReadOnly
+        = [](const Folders &f) { return "(" + f.backup + ") en Utilerias->Respaldos"; };
     const Case cases[] = {
         {"a list of 200 GB",
          [](Folders &f) {
-             f.crafted = f.craftedBackup([](const fs::path &list) {
-                 fs::resize_file(list, 200ULL << 30);
-             });
+             f.crafted = f.craftedBackup(
+                 [](const fs::path &list) { fs::resize_file(list, 200ULL << 30); });
          },
          damagedBackup("mide 214748364800 bytes")},
         {"a FIFO for a list",
@@ -205,16 +198,15 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
          [](Folders &f) {
              fs::copy_file(f.backupFolder() / "Juegos.DBF", f.club.parent_path() / "outside.DBF");
              const std::string line = f.gamesLine() + "../../../outside.DBF\n";
-             f.crafted = f.craftedBackup(
-                 [&](const fs::path &list) { spit(list, slurp(list) + line); });
+             f.crafted
+                 = f.craftedBackup([&](const fs::path &list) { spit(list, slurp(list) + line); });
          },
          damagedBackup("nombra un archivo que no es de la instalacion: ../../../outside.DBF")},
         {"a list removing a file outside the installation",
          [](Folders &f) {
              spit(f.club.parent_path() / "victim.DBF", "not the club's");
-             f.crafted = f.craftedBackup([](const fs::path &list) {
-                 spit(list, slurp(list) + "ausente=../victim.DBF\n");
-             });
+             f.crafted = f.craftedBackup(
+                 [](const fs::path &list) { spit(list, slurp(list) + "ausente=../victim.DBF\n"); });
          },
          damagedBackup("nombra un archivo que no es de la instalacion: ../victim.DBF")},
         {"a journal of renames naming a place outside, left by a failing rename",
@@ -229,10 +221,14 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
            },
            1,
            {text("El sistema inicia solo para consultar la informacion"), startsReadOnly}},
-          {[](const Folders &f) { return std::vector<std::string>{"backup", f.club.string()}; },
+          {[](const Folders &f) {
+               return std::vector<std::string>{"backup", f.club.string()};
+           },
            1,
            {startsReadOnly}},
-          {[](const Folders &f) { return std::vector<std::string>{"rebuild", f.club.string()}; },
+          {[](const Folders &f) {
+               return std::vector<std::string>{"rebuild", f.club.string()};
+           },
            1,
            {startsReadOnly}},
           {[](const Folders &f) {
@@ -267,7 +263,9 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
          },
          {{importFromOld, 0, {text(kImported)}, false}},
          [](const Folders &f) {
-             EXPECT_EQ(testsupport::treeState(f.club / ".importacion"), f.kept);
+             EXPECT_EQ(
+                 testsupport::treeChanges(f.kept, testsupport::treeState(f.club / ".importacion")),
+                 "");
              for (const auto &entry : fs::directory_iterator(f.club))
                  EXPECT_TRUE(entry.path().filename() == ".importacion"
                              || !entry.path().filename().string().starts_with(".import"))
@@ -280,7 +278,9 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
              f.kept = testsupport::treeState(f.old);
          },
          {{importFromOld, 0, {text(kImported)}, false}},
-         [](const Folders &f) { EXPECT_EQ(testsupport::treeState(f.old), f.kept); }},
+         [](const Folders &f) {
+             EXPECT_EQ(testsupport::treeChanges(f.kept, testsupport::treeState(f.old)), "");
+         }},
         {"a FIFO for the parameters table",
          [](Folders &f) {
              fs::remove(f.old / "PARAMETR.DBF");
@@ -334,7 +334,7 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
             std::cout << "[ SKIPPED  ] " << c.what << ": " << f.cannot << "\n";
             continue;
         }
-        for (const Run &run : c.runs) {
+        for (const ToolRun &run : c.runs) {
             std::vector<std::string> argv = f.runAs;
             argv.push_back(ZARVENDO_ADMIN);
             for (const std::string &a : run.args(f))
@@ -350,10 +350,11 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
                     << r.out << r.err;
             const State after = testsupport::treeState(f.root.path());
             if (run.refused)
-                EXPECT_EQ(after, before);
+                EXPECT_EQ(testsupport::treeChanges(before, after), "");
             else
-                EXPECT_EQ(without(without(after, "a/b/club/"), "config/"),
-                          without(without(before, "a/b/club/"), "config/"));
+                EXPECT_EQ(
+                    testsupport::treeChanges(before, after, {"a/b/club/", "+a/b/club/", "+config"}),
+                    "");
         }
         if (c.check)
             c.check(f);

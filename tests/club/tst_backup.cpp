@@ -361,7 +361,7 @@ TEST_F(Untrusted, AListNamingAnythingButTheInstallationsOwnFilesIsDamagedAndNoth
         EXPECT_TRUE(st.isCorruption() || st.isIOError()) << st.toString();
         EXPECT_NE(st.toString().find("Respaldo.txt"), std::string::npos) << st.toString();
         EXPECT_TRUE(messages.shown.empty());
-        EXPECT_EQ(testsupport::treeState(m_dir.path()), before);
+        EXPECT_EQ(testsupport::treeChanges(before, testsupport::treeState(m_dir.path())), "");
     }
 }
 
@@ -447,17 +447,20 @@ TEST_F(Untrusted, ARestoreThatCannotBeFinishedLeavesTheProgramReadingUntilItsBac
             EXPECT_TRUE(refused.status().message().ends_with(advice))
                 << refused.status().toString();
             EXPECT_EQ(RESTAURAR(1, quiet, rebuildOptions()), RebuildOutcome::Failed);
-            if (&c.advised != &*partial)
+            if (&c.advised != &*partial) {
                 EXPECT_FALSE(restore(partial->name));
+            }
         }
-        EXPECT_EQ(testsupport::treeState(m_dir.path()), before);
+        EXPECT_EQ(testsupport::treeChanges(before, testsupport::treeState(m_dir.path())), "");
 
         ASSERT_TRUE(restore(c.advised.name)) << c.advised.name;
         EXPECT_EQ(core::Session::instance().readOnly, "");
         EXPECT_FALSE(fs::exists(journal));
-        for (const BackupFile &f : c.advised.files)
-            if (f.present)
+        for (const BackupFile &f : c.advised.files) {
+            if (f.present) {
                 EXPECT_EQ(slurp(m_club / f.name), slurp(fs::path(c.advised.folder) / f.name));
+            }
+        }
         EXPECT_EQ(slurp(m_dir / "victim.DBF"), "not the club's");
         fs::remove(m_dir / "victim.DBF.restaurando");
         Captured none;

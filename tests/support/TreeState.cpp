@@ -6,10 +6,10 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> treeState(const fs::path &root)
+State treeState(const fs::path &root)
 {
     constexpr std::uintmax_t kWhole = 1 << 20;
-    std::map<std::string, std::string> state;
+    State state;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(
              root, fs::directory_options::skip_permission_denied, ec);
@@ -40,6 +40,25 @@ std::map<std::string, std::string> treeState(const fs::path &root)
         }
     }
     return state;
+}
+
+std::string
+treeChanges(const State &before, const State &after, const std::vector<std::string> &allowed)
+{
+    std::string names;
+    const auto note = [&](const std::string &name) {
+        for (const std::string &prefix : allowed)
+            if (name.starts_with(prefix))
+                return;
+        names += " " + name;
+    };
+    for (const auto &[name, what] : before)
+        if (!after.count(name) || after.at(name) != what)
+            note(name);
+    for (const auto &[name, what] : after)
+        if (!before.count(name))
+            note("+" + name);
+    return names;
 }
 
 } // namespace testsupport

@@ -454,9 +454,11 @@ TEST_F(Import, CarriesEveryRowOverAndTheNextStartRebuilds)
     EXPECT_EQ(m_quits, 1);
     EXPECT_TRUE(snapshot(m_home) == previous);
     // Only the scratch folder the import made went.
-    for (const auto &entry : fs::directory_iterator(m_installation))
-        if (entry.path().filename().string().starts_with(".import"))
+    for (const auto &entry : fs::directory_iterator(m_installation)) {
+        if (entry.path().filename().string().starts_with(".import")) {
             EXPECT_EQ(entry.path().filename(), ".importacion");
+        }
+    }
     EXPECT_EQ(slurp(m_installation / ".importacion" / "nota.txt"), "kept");
     for (const char *name : kImported)
         EXPECT_EQ(testsupport::readerLiveRows(fileIn(m_installation, std::string(name) + ".DBF")),
