@@ -231,9 +231,8 @@ namespace {
 // A write refused because the run only reads (Session::readOnly), told to the user.
 Status refusedWhileReadOnly(const std::string &what)
 {
-    const std::string &why = core::Session::instance().readOnly;
-    core::ERROR(why);
-    return Status::ioError(what, "writes refused: " + why);
+    core::ERROR(core::Session::instance().readOnly);
+    return Status::ioError(what, core::kWritesRefused);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,8 +20,6 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
-
-#include <unistd.h>
 
 namespace utilities {
 
@@ -272,7 +271,7 @@ bool checkOldTables(const std::string &folder)
         return false;
     }
     const std::string scratch = pattern + "/";
-    // Only what the checks made goes: the trial tables (with any memo file), then the folder.
+    // Only what the checks made goes: the trial tables, then the folder.
     struct Cleanup
     {
         std::string folder;
@@ -280,10 +279,8 @@ bool checkOldTables(const std::string &folder)
         ~Cleanup()
         {
             std::error_code ignored;
-            for (const std::string &table : made) {
+            for (const std::string &table : made)
                 fs::remove(table, ignored);
-                fs::remove(fs::path(table).replace_extension(".FPT"), ignored);
-            }
             fs::remove(folder, ignored);
         }
     } cleanup{scratch, {}};
@@ -428,7 +425,7 @@ std::vector<std::string> replacedFiles()
 // when not, so that nothing (not even a backup) is made in a folder without them.
 bool holdsInstallation()
 {
-    const std::string folder = core::Session::instance().DIRESTESIST;
+    const std::string &folder = core::Session::instance().DIRESTESIST;
     for (const char *name : kNeeded) {
         const std::string file = store::tableSpec(name)->fileName;
         const Found found = lookFor(folder, file);
@@ -441,7 +438,8 @@ bool holdsInstallation()
             why = "archivos repetidos: " + found.detail;
         else if (found.kind == Found::Kind::NotAFile)
             why = file + " es " + found.detail;
-        stop("La carpeta: \r\n" + folder + "\r\nno tiene una instalacion de este sistema (" + why
+        stop("La carpeta: \r\n" + folder.substr(0, folder.size() - 1)
+                 + "\r\nno tiene una instalacion de este sistema (" + why
                  + ").\r\nImposible hacer la importacion.",
              "Carpeta erronea");
         return false;

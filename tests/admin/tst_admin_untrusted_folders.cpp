@@ -320,7 +320,7 @@ TEST(UntrustedFolders, RefusedClearlyChangingNothingAndTheProgramStillStarts)
            1,
            {[](const Folders &f) {
                return "La carpeta:  " + (f.root / "vacia").string()
-                      + "/ no tiene una instalacion de este sistema (falta el archivo "
+                      + " no tiene una instalacion de este sistema (falta el archivo "
                         "Concepto.DBF).";
            }}}}},
     };
