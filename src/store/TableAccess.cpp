@@ -224,10 +224,6 @@ openInArea(const std::string &name, const TableOpenOptions &options, bool defaul
     }
 }
 
-} // namespace
-
-namespace {
-
 // A write refused because the run only reads (Session::readOnly), told to the user.
 Status refusedWhileReadOnly(const std::string &what)
 {

@@ -244,10 +244,6 @@ private:
     bool m_mapRefused = false;
 };
 
-} // namespace
-
-namespace {
-
 // What a path that is not a regular file is, for the message that refuses it.
 const char *notAFile(mode_t mode)
 {
