@@ -492,7 +492,7 @@ std::vector<BackupInfo> backups()
             BackupInfo damaged;
             damaged.name = name;
             damaged.folder = folder;
-            damaged.damage = info.status().file() + ": " + info.status().message();
+            damaged.damage = std::string(kList) + ": " + info.status().message();
             found.push_back(std::move(damaged));
         }
     }

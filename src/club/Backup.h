@@ -53,8 +53,9 @@ struct BackupInfo
     std::string reason; // why it was taken ("Reordenar", ...)
     bool whole = false; // every table, index and memo file of the installation
     std::vector<BackupFile> files;
-    // Why the backup cannot be used ("" when its list reads): its list missing, unreadable,
-    // too large, or naming what a backup cannot hold. Nothing else is known of it then.
+    // Why the backup cannot be used ("" when its list reads), as "Respaldo.txt: why": its
+    // list missing, unreadable, too large, or naming what a backup cannot hold. Nothing else
+    // is known of it then.
     std::string damage;
 
     std::uint64_t bytes() const;

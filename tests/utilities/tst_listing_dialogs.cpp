@@ -237,8 +237,7 @@ private slots:
         QCOMPARE(messages.shown.size(), std::size_t(1));
         QCOMPARE(messages.shown[0],
                  "ERROR||El respaldo 21000101-000000 esta danado y no se puede restaurar:\r\n"
-                     + (damaged / "Respaldo.txt").string()
-                     + ": nombra un archivo que no es de la instalacion: ../Jugador.DBF");
+                 "Respaldo.txt: nombra un archivo que no es de la instalacion: ../Jugador.DBF");
     }
 };
 
