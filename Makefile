@@ -1,4 +1,5 @@
-# Zarvendo: the two commands that matter are `make run` and `make test`.
+# Zarvendo: the two commands that matter are `make run` and `make test`; `make package` makes
+# the Debian package organisers install.
 
 BUILD        ?= build
 BUILD_TYPE   ?= Release
@@ -7,7 +8,7 @@ WERROR       := $(if $(CI),ON,OFF)
 CMAKE_FLAGS  := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DZARVENDO_WERROR=$(WERROR)
 FORMAT_FILES  = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null)
 
-.PHONY: all deps configure build run test bench fuzz format format-check clean
+.PHONY: all deps configure build run test package bench fuzz format format-check clean
 
 all: build
 
@@ -25,6 +26,12 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The package of what the build made (nothing is built again), checked by lintian.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@lintian --fail-on error $(BUILD)/zarvendo_*.deb
+	@ls $(BUILD)/zarvendo_*.deb
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

@@ -1,5 +1,7 @@
 #include "admin/Console.h"
 
+#include "core/Text.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -95,9 +97,9 @@ void LineProgress::draw(bool now)
     line += m_text;
     if (!m_detail.empty())
         line += " " + m_detail;
-    const std::size_t width = line.size();
-    if (line.size() < m_width) // wipe what the longer line before left
-        line.append(m_width - line.size(), ' ');
+    const std::size_t width = core::textWidth(line);
+    if (width < m_width) // wipe what the longer line before left
+        line.append(m_width - width, ' ');
     m_width = width;
     m_out << "\r" << line << std::flush;
     m_open = true;

@@ -5,6 +5,7 @@
 #include "core/Date.h"
 #include "core/Messages.h"
 #include "core/Session.h"
+#include "core/Text.h"
 #include "meeting/Accounts.h"
 #include "meeting/Capture.h"
 #include "meeting/Games.h"
@@ -149,17 +150,14 @@ std::string readGame(std::vector<std::string> fields, PaperGame &game)
     game.date = *parsed;
 
     for (std::size_t i = 0; i < 4; ++i) {
-        std::string initials = fields[1 + i];
-        if (initials.size() > 4) {
+        const std::string &initials = fields[1 + i];
+        if (core::textWidth(initials) > 4) {
             std::string problem = "iniciales de mas de cuatro letras: ";
             problem += initials;
             return problem;
         }
         // The initials fields force upper case and are four characters wide.
-        for (char &c : initials)
-            c = char(std::toupper(static_cast<unsigned char>(c)));
-        initials.resize(4, ' ');
-        game.initials[i] = initials;
+        game.initials[i] = core::textPadded(core::upperText(initials), 4);
     }
 
     const std::string &points = fields[5];
@@ -424,7 +422,7 @@ int importGames(const std::string &folder,
         // participant as the stored games leave the list.
         bool quickKey = false;
         for (const std::string &initials : game.initials)
-            quickKey = quickKey || trimmed(initials).size() == 1;
+            quickKey = quickKey || core::textWidth(trimmed(initials)) == 1;
         if ((game.date != capture.date() || quickKey) && !batch.empty()) {
             if (!storeWaiting())
                 break;

@@ -3,6 +3,7 @@
 #include "admin/Console.h"
 #include "admin/Tournament.h"
 #include "core/Session.h"
+#include "core/Text.h"
 #include "meeting/Selection.h"
 #include "meeting/Text.h"
 #include "reports/Graphs.h"
@@ -66,7 +67,7 @@ chosenPlayers(const std::vector<std::string> &initials)
         return rows.status();
     std::vector<meeting::SelectionRow> chosen;
     for (const std::string &typed : initials) {
-        const std::string wanted = meeting::PD_4INI(meeting::upperAscii(meeting::trimmed(typed)));
+        const std::string wanted = meeting::PD_4INI(core::upperText(meeting::trimmed(typed)));
         auto it = std::find_if(rows->begin(), rows->end(), [&](const meeting::SelectionRow &r) {
             return r.initials == wanted;
         });

@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/Messages.h"
 #include "core/Session.h"
+#include "core/Text.h"
 #include "meeting/Text.h"
 #include "tournament/Closing.h"
 #include "tournament/Control.h"
@@ -75,14 +76,14 @@ void printStandings(const tournament::Control &control, std::ostream &out)
            "ComSub  OtrEgr  TotEgr   XJgos\n";
     for (const Standing &r : control.DATPAR()) {
         std::ostringstream line;
-        line << std::setw(3) << r.place << " " << r.initials << " " << std::left << std::setw(22)
-             << r.name.substr(0, 22) << std::right << std::setw(7) << r.pointsDiff << std::setw(7)
-             << r.gamesDiff << std::setw(7) << r.tantosDiff << " "
-             << core::formatNumber(r.performance + r.pointsDiff, "#####.###") << " "
-             << amount(r.balance) << std::setw(5) << r.pointsWon << std::setw(5) << r.pointsLost
-             << std::setw(5) << r.played << std::setw(5) << r.won << std::setw(5) << r.lost
-             << std::setw(5) << r.tantosWon << std::setw(5) << r.tantosLost << "  " << r.buyer
-             << " " << amount(r.price, "#####") << " " << std::setw(3) << r.buyerPercent << "%"
+        line << std::setw(3) << r.place << " " << r.initials << " " << core::textPadded(r.name, 22)
+             << std::setw(7) << r.pointsDiff << std::setw(7) << r.gamesDiff << std::setw(7)
+             << r.tantosDiff << " " << core::formatNumber(r.performance + r.pointsDiff, "#####.###")
+             << " " << amount(r.balance) << std::setw(5) << r.pointsWon << std::setw(5)
+             << r.pointsLost << std::setw(5) << r.played << std::setw(5) << r.won << std::setw(5)
+             << r.lost << std::setw(5) << r.tantosWon << std::setw(5) << r.tantosLost << "  "
+             << r.buyer << " " << amount(r.price, "#####") << " " << std::setw(3) << r.buyerPercent
+             << "%"
              << " " << amount(r.tournamentPrize) << " " << amount(r.auctionPrize) << " "
              << amount(r.otherIncome) << " " << amount(r.totalIncome) << " " << amount(r.fee) << " "
              << amount(r.auctionPurchases) << " " << amount(r.otherExpense) << " "
@@ -150,7 +151,7 @@ int defineTournament(const std::string &folder,
     def.startRegistration(count);
     for (int row = 0; row < count; ++row) {
         const std::string wanted
-            = meeting::upperAscii(meeting::trimmed(options.players[std::size_t(row)]));
+            = core::upperText(meeting::trimmed(options.players[std::size_t(row)]));
         int choice = -1;
         for (std::size_t i = 0; i < def.CATJUG().size() && choice < 0; ++i)
             if (meeting::trimmed(def.CATJUG()[i].initials) == wanted)

@@ -1,5 +1,6 @@
 #include "club/RatingExplanation.h"
 
+#include "core/Text.h"
 #include "store/TableFields.h"
 #include "store/TableVisit.h"
 
@@ -18,10 +19,9 @@ Status missingField(const store::Table &t, const char *fields)
     return Status::invalidArgument(t.baseName() + " no tiene el campo " + fields);
 }
 
-std::string padded(std::string initials)
+std::string padded(const std::string &initials)
 {
-    initials.resize(4, ' ');
-    return initials;
+    return core::textPadded(initials, 4);
 }
 
 struct RatingsFields

@@ -3,6 +3,7 @@
 #include "club/Ratings.h"
 #include "core/Messages.h"
 #include "core/Session.h"
+#include "core/Text.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Games.h"
 #include "meeting/Text.h"
@@ -266,9 +267,14 @@ core::Status Capture::reload(Navigation navigation)
     if (navigation != Navigation::None)
         STORE_RETURN_IF_ERROR(navigate(navigation));
 
-    STORE_RETURN_IF_ERROR(tallyGames());
+    std::vector<std::string> missing;
+    STORE_RETURN_IF_ERROR(tallyGames(missing));
     m_gameNumber = int(m_games.size()) + 1;
-    STORE_RETURN_IF_ERROR(fetchAccounts());
+    STORE_RETURN_IF_ERROR(fetchAccounts(missing));
+    // Damaged data is reported and the meeting still shown, its unknown players unnamed.
+    for (const std::string &initials : missing)
+        core::ERRSIS("Funcion: CapJueNSe(). No se encontro al jugador con iniciales: \"" + initials
+                     + "\"");
 
     // A tournament date is shown, never changed, here.
     m_tournament = false;
@@ -358,18 +364,20 @@ core::Status Capture::navigate(Navigation navigation)
 
 std::string Capture::nextQuickKey(const std::string &initials) const
 {
-    auto taken = [this](char c) {
-        return std::any_of(m_participants.begin(), m_participants.end(), [c](const auto &p) {
-            return p.quickKey.size() == 1 && p.quickKey[0] == c;
+    auto taken = [this](const std::string &key) {
+        return std::any_of(m_participants.begin(), m_participants.end(), [&](const auto &p) {
+            return p.quickKey == key;
         });
     };
-    std::string candidates = initials.substr(0, 4);
-    candidates += "WXYKQZ";
+    // A letter of his initials ("Ñ" too: one character, however many bytes), then the rest.
+    std::string candidates = core::textLeft(initials, 4) + "WXYKQZ";
     for (char c = 'A'; c <= 'Z'; ++c)
         candidates += c;
-    for (char c : candidates)
-        if (c != ' ' && !taken(c))
-            return std::string(1, c);
+    for (std::size_t i = 0, n = core::textWidth(candidates); i < n; ++i) {
+        const std::string key = core::textMid(candidates, i, 1);
+        if (key != " " && !taken(key))
+            return key;
+    }
     return "Z";
 }
 
@@ -381,7 +389,7 @@ int Capture::accountIndex(const std::string &initials) const
     return -1;
 }
 
-core::Status Capture::tallyGames()
+core::Status Capture::tallyGames(std::vector<std::string> &missing)
 {
     Tables &tb = *m_tables;
     if (m_date.isEmpty())
@@ -394,7 +402,6 @@ core::Status Capture::tallyGames()
         if (*found)
             m_meetingNumber = whole(r.getNumber(tb.rNses));
     }
-    std::vector<std::string> missing;
     {
         auto games = readGames(tb.juegos, m_date);
         if (!games)
@@ -403,24 +410,10 @@ core::Status Capture::tallyGames()
     }
     for (const GameRow &g : m_games) {
         for (int i = 0; i < 4; ++i) {
-            const std::string &initials = g.players[std::size_t(i)];
-            int row = accountIndex(initials);
-            if (row < 0) {
-                std::string name = kBlankName;
-                auto found = tb.tJugador->seek(initials);
-                if (!found)
-                    return found.status();
-                if (*found)
-                    name = tb.tJugador->getTrimmed(tb.pNomb);
-                else
-                    missing.push_back(initials);
-                m_participants.push_back({nextQuickKey(initials), initials, name});
-                AccountRow account;
-                account.initials = initials;
-                m_accounts.push_back(account);
-                row = int(m_accounts.size()) - 1;
-            }
-            AccountRow &a = m_accounts[std::size_t(row)];
+            auto row = accountOf(g.players[std::size_t(i)], missing);
+            if (!row)
+                return row.status();
+            AccountRow &a = m_accounts[*row];
             if (i < 2) {
                 a.won += 1;
                 a.pointsWon += g.points;
@@ -437,22 +430,71 @@ core::Status Capture::tallyGames()
             a.balance = a.gamesIncome - a.gamesExpense;
         }
     }
-    // Damaged data is reported and the meeting still shown, its unknown players unnamed.
-    for (const std::string &initials : missing)
-        core::ERRSIS("Funcion: CapJueNSe(). No se encontro al jugador con iniciales: \"" + initials
-                     + "\"");
     return Status::ok();
 }
 
-core::Status Capture::fetchAccounts()
+core::Result<std::size_t> Capture::accountOf(const std::string &initials,
+                                             std::vector<std::string> &missing)
 {
     Tables &tb = *m_tables;
-    std::erase_if(m_accounts, [](const AccountRow &a) { return a.played == 0; });
-    if (m_accounts.empty())
-        return Status::ok();
+    if (const int row = accountIndex(initials); row >= 0)
+        return std::size_t(row);
+    std::string name = kBlankName;
+    auto found = tb.tJugador->seek(initials);
+    if (!found)
+        return found.status();
+    if (*found)
+        name = tb.tJugador->getTrimmed(tb.pNomb);
+    else
+        missing.push_back(initials);
+    m_participants.push_back({nextQuickKey(initials), initials, name});
+    AccountRow account;
+    account.initials = initials;
+    m_accounts.push_back(account);
+    return m_accounts.size() - 1;
+}
+
+core::Status Capture::fetchAccounts(std::vector<std::string> &missing)
+{
+    Tables &tb = *m_tables;
     const std::string day = m_date.dtos();
+    // Whoever has other income or expense at the meeting is one of its participants, with or
+    // without a game: a tournament kept as a meeting leaves the fee and prizes of those
+    // whose games were all dropped.
+    if (!m_date.isEmpty()) {
+        Table &o = *tb.tIngEgrSe;
+        auto found = o.seek(day);
+        if (!found)
+            return found.status();
+        while (*found && !o.eof() && o.getDate(tb.oFech) == m_date) {
+            auto row = accountOf(o.getString(tb.oInic), missing);
+            if (!row)
+                return row.status();
+            AccountRow &a = m_accounts[*row];
+            a.otherRecno = o.recno();
+            a.otherIncome += whole(o.getNumber(tb.oOtin));
+            a.otherExpense += whole(o.getNumber(tb.oOteg));
+            a.balance = a.gamesIncome + a.otherIncome - a.gamesExpense - a.otherExpense;
+            STORE_RETURN_IF_ERROR(o.skip(1));
+        }
+    }
+    std::erase_if(m_accounts,
+                  [](const AccountRow &a) { return a.played == 0 && a.otherRecno == 0; });
+
     Table &r = *tb.tRatings;
     for (AccountRow &a : m_accounts) {
+        if (a.played == 0) {
+            // Not rated at this meeting: his rating stands as his last meeting before it left
+            // it (500 for a newcomer).
+            auto found
+                = r.seek(a.initials + m_date.addDays(-1).dtos(), {.soft = true, .last = true});
+            if (!found)
+                return found.status();
+            if (!r.eof() && r.getString(tb.rNjug) == a.initials)
+                a.ratingBefore = r.getNumber(tb.rRati);
+            a.ratingAfter = a.ratingBefore;
+            continue;
+        }
         auto found = r.seek(a.initials + day, {.soft = false, .last = true});
         if (!found)
             return found.status();
@@ -464,22 +506,6 @@ core::Status Capture::fetchAccounts()
                 a.ratingBefore = r.getNumber(tb.rRati);
         }
         a.ratingDiff = a.ratingAfter - a.ratingBefore;
-    }
-
-    Table &o = *tb.tIngEgrSe;
-    auto found = o.seek(day);
-    if (!found)
-        return found.status();
-    while (*found && !o.eof() && o.getDate(tb.oFech) == m_date) {
-        const int row = accountIndex(o.getString(tb.oInic));
-        if (row >= 0) {
-            AccountRow &a = m_accounts[std::size_t(row)];
-            a.otherRecno = o.recno();
-            a.otherIncome += whole(o.getNumber(tb.oOtin));
-            a.otherExpense += whole(o.getNumber(tb.oOteg));
-            a.balance = a.gamesIncome + a.otherIncome - a.gamesExpense - a.otherExpense;
-        }
-        STORE_RETURN_IF_ERROR(o.skip(1));
     }
     return Status::ok();
 }
@@ -528,7 +554,7 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
 {
     Tables &tb = *m_tables;
     const std::size_t i = std::size_t(std::clamp(position, 1, 4) - 1);
-    const std::string typed = padded(upperAscii(text), 4);
+    const std::string typed = padded(core::upperText(text), 4);
     const bool known = m_known[i] && typed == m_entry.initials[i];
     m_entry.initials[i] = typed;
     m_known[i] = false;
@@ -537,7 +563,7 @@ bool Capture::CAPJUEDNJ(int position, const std::string &text)
         m_entry.names[i] = "JUGADOR INVALIDO";
         return m_lookupOk;
     }
-    if (key.size() == 1 && !known) {
+    if (core::textWidth(key) == 1 && !known) {
         for (const Participant &p : m_participants)
             if (p.quickKey == key) {
                 m_entry.initials[i] = p.initials;

@@ -123,6 +123,8 @@ public:
 
     const std::vector<Participant> &participants() const { return m_participants; }
     const std::vector<GameRow> &games() const { return m_games; }
+    // Every player who played at the meeting or has an `IngEgrSe` row of its date (one
+    // without a game keeps his rating as it stood before the meeting).
     const std::vector<AccountRow> &accounts() const { return m_accounts; }
     const std::vector<ClubListRow> &clubRows() const { return m_clubRows; }
     const std::vector<Concept> &concepts() const { return m_concepts; }
@@ -198,8 +200,12 @@ private:
 
     core::Status loadMeeting();
     core::Status navigate(Navigation navigation);
-    core::Status tallyGames();
-    core::Status fetchAccounts();
+    // The players met in the meeting's games, or with other amounts at it, whom the catalog
+    // lacks go to `missing`.
+    core::Status tallyGames(std::vector<std::string> &missing);
+    core::Status fetchAccounts(std::vector<std::string> &missing);
+    core::Result<std::size_t> accountOf(const std::string &initials,
+                                        std::vector<std::string> &missing);
     core::Status tournamentAccounts();
     core::Status rebuildClubRows();
     core::Status refreshTax();

@@ -2,6 +2,7 @@
 #include "meeting/Text.h"
 
 #include "core/Messages.h"
+#include "core/Text.h"
 #include "store/TableAccess.h"
 
 #include <algorithm>
@@ -186,7 +187,7 @@ bool JUGVCVE(PlayerEditor &editor)
 
 bool JUGVCC(PlayerEditor &editor)
 {
-    const std::string key = editor.m_buffer["STAT"].text.substr(0, 1);
+    const std::string key = core::textLeft(editor.m_buffer["STAT"].text, 1);
     if (isBlank(key) || key == "|")
         return true;
     store::Table &t = editor.table();

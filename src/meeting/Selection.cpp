@@ -1,5 +1,6 @@
 #include "meeting/Selection.h"
 
+#include "core/Text.h"
 #include "store/TableVisit.h"
 
 #include <algorithm>
@@ -8,10 +9,9 @@ namespace meeting {
 
 std::string PD_4INI(const std::string &initials)
 {
-    std::string s = initials.substr(0, std::min<std::size_t>(initials.size(), 4));
+    std::string s = core::textLeft(initials, 4);
     s.erase(s.find_last_not_of(' ') + 1);
-    s.resize(4, '_');
-    return s;
+    return core::textPadded(s, 4, '_');
 }
 
 core::Result<core::Date> proposedCutoff(const core::Date &today)

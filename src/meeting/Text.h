@@ -1,17 +1,18 @@
 #pragma once
 
-// The small text rules of the meeting tables: fixed-width fields padded with blanks, blank
-// meaning spaces only, initials upper-cased as the initials fields force them.
+// The small text rules of the meeting tables: fixed-width fields padded with blanks (widths in
+// characters), blank meaning spaces only.
+
+#include "core/Text.h"
 
 #include <string>
 
 namespace meeting {
 
 // `s` cut or padded with blanks to exactly `width` characters, as a field of that width holds it.
-inline std::string padded(std::string s, std::size_t width)
+inline std::string padded(const std::string &s, std::size_t width)
 {
-    s.resize(width, ' ');
-    return s;
+    return core::textPadded(s, width);
 }
 
 // Without leading and trailing blanks.
@@ -27,14 +28,6 @@ inline std::string trimmed(const std::string &s)
 inline bool isBlank(const std::string &s)
 {
     return s.find_first_not_of(' ') == std::string::npos;
-}
-
-inline std::string upperAscii(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
 }
 
 } // namespace meeting

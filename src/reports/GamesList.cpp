@@ -143,7 +143,8 @@ core::Status GamesList::rebuild(const GamesFilter &filter)
     const std::string from = filter.from.dtos(), to = filter.to.dtos();
     const core::Status st = store::scanRows(t, [&](const store::StoredRow &row) {
         const std::string_view date = row.field(f[fech]);
-        if (date < from || date > to)
+        const double points = store::decodeNumeric(row.field(f[jsdt])).value;
+        if (date < from || date > to || !store::playedGame(points))
             return;
         // "JUG1|JUG2|JUG3|JUG4"
         char sides[19];
@@ -160,7 +161,7 @@ core::Status GamesList::rebuild(const GamesFilter &filter)
         g.recno = row.recno;
         for (int i = 0; i < 4; ++i)
             std::memcpy(g.seats[std::size_t(i)].data(), sides + 5 * i, 4);
-        g.points = std::uint8_t(store::decodeNumeric(row.field(f[jsdt])).value);
+        g.points = std::uint8_t(points);
         // Marks P's win until the totals are counted.
         g.won = !chosen.p.empty() && all.substr(0, 9).find(chosen.p) != std::string_view::npos;
         m_rows.push_back(g);
@@ -180,10 +181,8 @@ core::Status GamesList::rebuild(const GamesFilter &filter)
         const bool win = g.won != 0;
         ++games;
         won += win;
-        if (g.points >= 1 && g.points <= 3) {
-            ++kinds[g.points - 1];
-            kindsWon[g.points - 1] += win;
-        }
+        ++kinds[g.points - 1];
+        kindsWon[g.points - 1] += win;
         g.games = games;
         g.won = won;
         g.kinds = kinds;

@@ -72,9 +72,9 @@ public:
 
     const std::vector<std::string> &players() const { return m_players; }
 
-    // `RXJ_AXP_FILT`: the games that pass, newest first, each with the totals of the games up
-    // to it, so that the top row carries those of the whole selection; one blank row when no
-    // game passes.
+    // `RXJ_AXP_FILT`: the played games that pass, newest first, each with the totals of the
+    // games up to it, so that the top row carries those of the whole selection; one blank row
+    // when no game passes. A tournament's games not played yet are left out.
     core::Status rebuild(const GamesFilter &filter);
     const std::vector<ListedGame> &rows() const { return m_rows; }
     const GamesFilter &filter() const { return m_filter; }

@@ -28,7 +28,8 @@ core::Status missingField(const store::Table &t, const char *field)
     return core::Status::invalidArgument(t.baseName() + " no tiene el campo " + field);
 }
 
-// The latest games of the players, newest first, as the lines behind the performance graph.
+// The latest played games of the players, newest first, as the lines behind the performance
+// graph.
 core::Status listGames(const std::set<std::string> &initials, std::vector<std::string> &lines)
 {
     store::TableVisit juegos("Juegos");
@@ -53,17 +54,20 @@ core::Status listGames(const std::set<std::string> &initials, std::vector<std::s
             STORE_RETURN_IF_ERROR(batch->status());
         }
         std::string players[4];
+        const double points = t.getNumber(jsdt);
         bool chosen = false;
-        for (int i = 0; i < 4; ++i) {
-            players[i] = t.getString(seats[i]);
-            chosen = chosen || initials.count(players[i]) > 0;
-        }
+        // A tournament game not played yet is nobody's game.
+        if (store::playedGame(points))
+            for (int i = 0; i < 4; ++i) {
+                players[i] = t.getString(seats[i]);
+                chosen = chosen || initials.count(players[i]) > 0;
+            }
         if (chosen) {
             const core::Date date = t.getDate(fech).value_or(core::Date());
             std::string line = previous == date ? std::string(8, ' ') : shortDate(date);
             for (const std::string &p : players)
                 line += " " + p;
-            lines.push_back(line + core::formatNumber(t.getNumber(jsdt), "###"));
+            lines.push_back(line + core::formatNumber(points, "###"));
             previous = date;
             ++kept;
         }

@@ -23,6 +23,10 @@ QString qs(const std::string &s)
     return QString::fromStdString(s);
 }
 
+// The width of the figures' labels, "Juntos (WWWW y WWWW)" and two blanks: the lines fit
+// the printable width of a portrait page.
+constexpr int kFiguresLabel = 22;
+
 void count(HeadToHeadFigures &f, bool won, const HeadToHeadGame &g)
 {
     ++f.games;
@@ -39,7 +43,7 @@ void count(HeadToHeadFigures &f, bool won, const HeadToHeadGame &g)
 
 QString figuresLine(const QString &label, const HeadToHeadFigures &f)
 {
-    QString line = label.leftJustified(24, ' ', true);
+    QString line = label.leftJustified(kFiguresLabel, ' ', true);
     for (const int n : {f.games, f.won, f.lost, f.pointsWon, f.pointsLost, f.money})
         line += QString::number(n).rightJustified(9);
     return line;
@@ -86,14 +90,14 @@ core::Result<HeadToHead> headToHead(const std::string &first,
         if (at < 0 || bt < 0)
             return;
         const std::string_view date = row.field(f[fech]);
-        const int points = int(store::decodeNumeric(row.field(f[jsdt])).value);
-        if (date < fromText || date > toText || points < 1 || points > 3)
+        const double points = store::decodeNumeric(row.field(f[jsdt])).value;
+        if (date < fromText || date > toText || !store::playedGame(points))
             return;
         HeadToHeadGame g;
         g.date = store::decodeDate(date).value_or(core::Date());
         for (int i = 0; i < 4; ++i)
             g.seats[std::size_t(i)] = store::decodeCharacter(row.field(f[seat[i]]));
-        g.points = points;
+        g.points = int(points);
         g.justina = store::decodeLogical(row.field(f[just])).value_or(false);
         g.collected = int(store::decodeNumeric(row.field(f[imga])).value);
         g.paid = int(store::decodeNumeric(row.field(f[impe])).value);
@@ -119,7 +123,7 @@ core::Result<HeadToHead> headToHead(const std::string &first,
 
 QString headToHeadFiguresHeading()
 {
-    QString line(24, ' ');
+    QString line(kFiguresLabel, ' ');
     for (const char *heading : {"Juegos", "Ganados", "Perdidos", "PtsGan", "PtsPer", "Dinero"})
         line += QString(heading).rightJustified(9);
     return line;

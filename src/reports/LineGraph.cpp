@@ -36,6 +36,21 @@ std::string shortDate(const core::Date &date)
     return full.substr(0, 6) + full.substr(8, 2);
 }
 
+void spreadLabels(std::vector<double> &ys, double top, double bottom, double height)
+{
+    const std::size_t n = ys.size();
+    if (n == 0)
+        return;
+    const double first = top + height / 2, last = std::max(first, bottom - height / 2);
+    const double gap = n > 1 ? std::min(height, (last - first) / double(n - 1)) : height;
+    ys[0] = std::max(ys[0], first);
+    for (std::size_t i = 1; i < n; ++i)
+        ys[i] = std::max(ys[i], ys[i - 1] + gap);
+    ys[n - 1] = std::min(ys[n - 1], last);
+    for (std::size_t i = n - 1; i > 0; --i)
+        ys[i - 1] = std::min(ys[i - 1], ys[i] - gap);
+}
+
 double LineGraphGeometry::x(std::size_t i, std::size_t count) const
 {
     const double step = count > 1 ? (plot.right() - plot.left()) / double(count - 1) : 0.0;
@@ -107,7 +122,8 @@ LineGraphGeometry LineGraphPage::geometry(const Page &page) const
     const double bottom = g.upperDayRow - 0.3 * g.h8;
     const double m = page.textWidth("M", f8);
     g.xEnd = m_graph.matrixMode ? page.width() - 4.3 * m : page.width();
-    const double right = g.xEnd - 0.3 * m;
+    // The last day's number, centred under the last point, stays on the page.
+    const double right = std::min(g.xEnd - 0.3 * m, page.width() - page.textWidth("00", f8) / 2);
     g.plot = QRectF(QPointF(left, top), QPointF(right, bottom));
 
     std::optional<double> most, least;
@@ -191,7 +207,8 @@ void LineGraphPage::paintFrame(Page &page, const LineGraphGeometry &g) const
                   colour,
                   Page::Align::Right);
     };
-    if (const auto y0 = g.zeroLevel()) {
+    const auto y0 = g.zeroLevel();
+    if (y0) {
         page.box(QRectF(QPointF(g.plot.left(), g.plot.top()), QPointF(g.plot.right(), *y0 - 5)),
                  Page::pen(kGraphGreen, 5));
         page.box(QRectF(QPointF(g.plot.left(), *y0), QPointF(g.plot.right(), g.plot.bottom())),
@@ -200,8 +217,13 @@ void LineGraphPage::paintFrame(Page &page, const LineGraphGeometry &g) const
     } else {
         page.box(g.plot, Page::pen(*g.hi > 0 ? kGraphGreen : kGraphRed, 5));
     }
-    label(g.plot.top(), *g.hi, *g.hi > 0 ? kGraphGreen : kGraphRed);
-    label(g.plot.bottom(), *g.lo, *g.lo > 0 ? kGraphGreen : kGraphRed);
+    // The top and bottom figures, where they would not print over the zero level's.
+    const double h7 = page.textHeight(f7);
+    auto clear = [&](double y) { return !y0 || std::fabs(y - *y0) >= h7; };
+    if (clear(g.plot.top()))
+        label(g.plot.top(), *g.hi, *g.hi > 0 ? kGraphGreen : kGraphRed);
+    if (clear(g.plot.bottom()))
+        label(g.plot.bottom(), *g.lo, *g.lo > 0 ? kGraphGreen : kGraphRed);
 }
 
 void LineGraphPage::paintText(Page &page, const LineGraphGeometry &g) const
@@ -241,7 +263,14 @@ void LineGraphPage::paintAxis(Page &page, const LineGraphGeometry &g) const
         page.line({x, middle - 25}, {x, middle + 25}, black);
     }
 
-    // The days, alternating between two rows, and the months' names.
+    // The days, alternating between two rows, and the months' names, each only where it fits
+    // before the next month's (or the page's edge).
+    std::vector<double> monthStarts;
+    for (std::size_t i = 0; i < n; ++i)
+        if (monthChanges(dates, i))
+            monthStarts.push_back(g.x(i, n) - page.textWidth(dayText(i), f8) / 2);
+    monthStarts.push_back(page.width());
+    std::size_t month = 0;
     grey = false;
     for (std::size_t i = 0; i < n; ++i) {
         const double x = g.x(i, n);
@@ -257,7 +286,9 @@ void LineGraphPage::paintAxis(Page &page, const LineGraphGeometry &g) const
             const double from = x - page.textWidth(dayText(i), f8) / 2;
             page.fill(QRectF(QPointF(from, g.monthRow), QPointF(g.plot.right(), g.monthRow + g.h8)),
                       grey ? kBandGrey : QColor(Qt::white));
-            page.text(from, g.monthRow, text(FECHATEXTO(dates[i], "MA")), f8);
+            const QString name = text(FECHATEXTO(dates[i], "MA"));
+            if (from + page.textWidth(name, f8) <= monthStarts[++month])
+                page.text(from, g.monthRow, name, f8);
         }
     }
 
@@ -308,19 +339,29 @@ void LineGraphPage::paintSeries(Page &page, const LineGraphGeometry &g) const
     if (seriesCount < 2)
         return;
 
-    // The labels at the right, each moved down when it would sit on the one before.
-    const double half = std::floor(g.h8 / 2);
-    std::optional<double> previous;
-    for (std::size_t s = 0; s < seriesCount; ++s) {
-        std::optional<double> label = last[s];
-        if (label && previous && std::fabs(*label - *previous) < half)
-            label = *last[s] + half;
-        previous = label;
-        if (!label)
-            continue;
+    // The names at the right, from the top down as the lines end, kept apart by their own
+    // height beside the plot and above the days' numbers; in a smaller type when there are
+    // more than that room holds in 8 points.
+    std::vector<std::size_t> labelled;
+    for (std::size_t s = 0; s < seriesCount; ++s)
+        if (last[s])
+            labelled.push_back(s);
+    std::stable_sort(labelled.begin(), labelled.end(), [&](std::size_t a, std::size_t b) {
+        return *last[a] < *last[b];
+    });
+    const double room = g.upperDayRow - g.plot.top();
+    const double needed = double(labelled.size()) * g.h8;
+    const QFont font = needed > room ? reportFont(8 * room / needed) : f8;
+    const double height = page.textHeight(font);
+    std::vector<double> ys;
+    for (const std::size_t s : labelled)
+        ys.push_back(*last[s]);
+    spreadLabels(ys, g.plot.top(), g.upperDayRow, height);
+    for (std::size_t k = 0; k < labelled.size(); ++k) {
+        const std::size_t s = labelled[k];
         const QColor colour = kSeriesPalette[s % kSeriesPalette.size()];
-        page.line({g.x(n - 1, n), *last[s]}, {g.xEnd, *label}, Page::pen(colour, 5));
-        page.text(g.xEnd, *label - half, text(m_graph.seriesNames[s]), f8, colour);
+        page.line({g.x(n - 1, n), *last[s]}, {g.xEnd, ys[k]}, Page::pen(colour, 5));
+        page.text(g.xEnd, ys[k] - height / 2, text(m_graph.seriesNames[s]), font, colour);
     }
 }
 

@@ -21,6 +21,12 @@ std::string FECHATEXTO(const core::Date &date, const std::string &pattern);
 // "dd/mm/yy", as the reports' background texts write dates.
 std::string shortDate(const core::Date &date);
 
+// The centres of labels `height` high, given from the top down, moved apart as little as
+// keeps each one clear of the one before and all of them between `top` and `bottom`: first
+// down, each below the one before, then up from the last. Only when `bottom` - `top` cannot
+// hold them all are they closer together, evenly. Their order is kept.
+void spreadLabels(std::vector<double> &ys, double top, double bottom, double height);
+
 // The colours of the series, used in turn: the 13th takes the 1st again.
 inline const std::array<QColor, 12> kSeriesPalette = {QColor(0, 0, 255),
                                                       QColor(255, 0, 255),

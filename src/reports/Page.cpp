@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cassert>
 
 namespace reports {
@@ -35,6 +36,7 @@ Page::Page(Canvas &canvas)
     m_height = device->height();
     m_dpiX = device->logicalDpiX();
     m_dpiY = device->logicalDpiY();
+    m_callersTransform = canvas.painter.worldTransform();
 }
 
 double Page::textWidth(const QString &text, const QFont &font) const
@@ -146,14 +148,47 @@ void Page::ellipse(const QRectF &rect, const QPen &pen, const QColor &inside)
 
 void Page::picture(const QImage &image, const QRectF &box)
 {
-    if (image.isNull())
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return;
+    const double size = std::min(box.width() / image.width(), box.height() / image.height());
+    const QRectF at(box.topLeft(), QSizeF(image.width() * size, image.height() * size));
     QPainter &p = m_canvas.painter;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(box, image);
+    p.drawImage(at, image);
     p.restore();
-    record({.kind = Drawn::Kind::Picture, .rect = box});
+    record({.kind = Drawn::Kind::Picture, .rect = at});
+}
+
+void Page::scale(double factor, const QPointF &fixed)
+{
+    assert(factor > 0);
+    QTransform t;
+    t.translate(fixed.x(), fixed.y());
+    t.scale(factor, factor);
+    t.translate(-fixed.x(), -fixed.y());
+    transform(t);
+    m_width = fixed.x() + (m_width - fixed.x()) / factor;
+    m_height = fixed.y() + (m_height - fixed.y()) / factor;
+}
+
+void Page::fitPaper()
+{
+    const QRectF paper = m_canvas.paper.isEmpty() ? QRectF(0, 0, m_width, m_height)
+                                                  : m_toDevice.inverted().mapRect(m_canvas.paper);
+    const double factor = std::min({1.0, m_width / paper.width(), m_height / paper.height()});
+    QTransform t;
+    t.translate((m_width - factor * paper.width()) / 2, (m_height - factor * paper.height()) / 2);
+    t.scale(factor, factor);
+    transform(t);
+    m_width = paper.width();
+    m_height = paper.height();
+}
+
+void Page::transform(const QTransform &t)
+{
+    m_canvas.painter.setWorldTransform(t, true);
+    m_toDevice = t * m_toDevice;
 }
 
 bool Page::nextPage()
@@ -161,6 +196,10 @@ bool Page::nextPage()
     if (!m_canvas.nextPage || !m_canvas.nextPage())
         return false;
     ++m_number;
+    // Unscaled again: the caller's own transform, which a device that begins its painter
+    // again for the next page has already put back.
+    m_canvas.painter.setWorldTransform(m_callersTransform);
+    m_toDevice = QTransform();
     // The next page may be of another size (a printer's settings per page).
     QPaintDevice *device = m_canvas.painter.device();
     m_width = device->width();
@@ -173,6 +212,8 @@ void Page::record(Drawn drawn)
     if (!m_canvas.log)
         return;
     drawn.page = m_number;
+    drawn.rect = m_toDevice.mapRect(drawn.rect);
+    drawn.line = m_toDevice.map(drawn.line);
     m_canvas.log->push_back(std::move(drawn));
 }
 

@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <functional>
 #include <vector>
@@ -22,8 +23,9 @@ inline constexpr char kReportFontFamily[] = "Courier New";
 // "COURIER NEW" at `points`, bold or not.
 QFont reportFont(double points, bool bold = false);
 
-// One drawing operation on a page, as the page layer was asked to do it, in device units.
-// Tests and checks read these instead of guessing from pixels where a text went.
+// One drawing operation on a page, as the page layer was asked to do it, in device units
+// (where the page is drawn scaled, as it lands on the device). Tests and checks read these
+// instead of guessing from pixels where a text went.
 struct Drawn
 {
     enum class Kind { Text, Line, Box, RoundedBox, Fill, Ellipse, Picture };
@@ -44,19 +46,23 @@ struct Drawn
 using DrawingLog = std::vector<Drawn>;
 
 // The caller's side of painting a report: the painter, begun on the page device; the way to
-// the next page (empty when the device has one page only); and an optional record of what
-// is drawn.
+// the next page (empty when the device has one page only); an optional record of what is
+// drawn; and where the sheet of paper lies in the device's units. A printer (and a PDF, which
+// leaves the edges a printer cannot reach) paints in its printable area, so the paper's
+// corner lies before the device's origin; empty when the device is the whole sheet.
 struct Canvas
 {
     QPainter &painter;
     std::function<bool()> nextPage;
     DrawingLog *log = nullptr;
+    QRectF paper;
 };
 
 // Drawing on the pages of a report in the device's own units (pixels of the printer, of the
-// PDF or of the test image), with positions taken from the page's edges in centimetres or
-// millimetres. Texts are placed by the top of their line, as the printer's text output does.
-// Pens are in device pixels.
+// PDF or of the test image), with positions taken from the edges of the printable area in
+// centimetres or millimetres; the page is that area, and nothing drawn inside it is lost at
+// the paper's edge. Texts are placed by the top of their line, as the printer's text output
+// does. Pens are in device pixels.
 class Page
 {
 public:
@@ -64,7 +70,7 @@ public:
 
     explicit Page(Canvas &canvas);
 
-    // The page's size in device units.
+    // The page's size in device units (in the page's own units once it is scaled).
     double width() const { return m_width; }
     double height() const { return m_height; }
     // Device units per inch, across and down.
@@ -104,19 +110,33 @@ public:
     // An ellipse inside `rect`; its inside is painted over with `inside` unless that is
     // transparent (the printer's white brush hides the lines under a written number).
     void ellipse(const QRectF &rect, const QPen &pen, const QColor &inside = Qt::transparent);
-    // The picture scaled into `box` (its proportions are the box's).
+    // The picture scaled into `box` in its own proportions, at the box's top left corner, as
+    // large as the box lets it be.
     void picture(const QImage &image, const QRectF &box);
 
-    // Ends this page and starts the next; false when the device has no next page.
+    // From here on the page is drawn `factor` times its size, the point `fixed` staying where
+    // it is: the page's width and height become what the device holds at that size. A
+    // layout wider than the printable area shrinks to fit it this way.
+    void scale(double factor, const QPointF &fixed);
+    // From here on positions are taken from the paper's corner, and the whole sheet of paper
+    // is drawn scaled, where it must be, into the printable area (centred there): forms laid
+    // out on the whole sheet lose nothing at its edges. Width and height become the paper's.
+    void fitPaper();
+
+    // Ends this page and starts the next, neither scaled nor fitted; false when the device has
+    // no next page.
     bool nextPage();
 
 private:
+    void transform(const QTransform &t);
     void record(Drawn drawn);
 
     Canvas &m_canvas;
     double m_width = 0, m_height = 0;
     double m_dpiX = 0, m_dpiY = 0;
     int m_number = 1;
+    // From the page's units to the device's, and what the caller's painter had.
+    QTransform m_toDevice, m_callersTransform;
 };
 
 } // namespace reports

@@ -16,13 +16,19 @@ core::Status writePdf(const Report &report, const std::string &file, DrawingLog 
     const PageSetup setup = report.setup();
     QPdfWriter writer(QString::fromStdString(file));
     writer.setResolution(kPrintResolution);
-    writer.setPageLayout(QPageLayout(QPageSize(kPaper), setup.orientation, QMarginsF()));
+    writer.setPageLayout(QPageLayout(QPageSize(kPaper),
+                                     setup.orientation,
+                                     QMarginsF(kPdfEdge, kPdfEdge, kPdfEdge, kPdfEdge),
+                                     QPageLayout::Millimeter));
     writer.setTitle(setup.documentTitle);
     writer.setCreator("Zarvendo " + QString::fromStdString(core::Session::instance().VERSION));
     QPainter painter;
     if (!painter.begin(&writer))
         return core::Status::ioError(file, "no se pudo crear el archivo PDF");
-    Canvas canvas{painter, [&writer] { return writer.newPage(); }, log};
+    Canvas canvas{painter,
+                  [&writer] { return writer.newPage(); },
+                  log,
+                  paperIn(writer.pageLayout(), writer.resolution())};
     report.paint(canvas);
     painter.end();
     if (!QFileInfo(QString::fromStdString(file)).isFile())
@@ -56,6 +62,14 @@ std::vector<QImage> renderPages(const Report &report, int dpi, DrawingLog *log)
     report.paint(canvas);
     painter.end();
     return pages;
+}
+
+QRectF paperIn(const QPageLayout &layout, int resolution)
+{
+    const QRectF paper = layout.fullRectPixels(resolution);
+    if (layout.mode() == QPageLayout::FullPageMode)
+        return paper;
+    return paper.translated(-QPointF(layout.paintRectPixels(resolution).topLeft()));
 }
 
 core::Result<std::string> parameterRecord(int record)

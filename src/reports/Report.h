@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QRectF>
 #include <QString>
 
 #include <string>
@@ -19,6 +20,9 @@ inline constexpr QPageSize::PageSizeId kPaper = QPageSize::Letter;
 // Device units per inch of the PDF files and the printer jobs; the pens' pixel widths of the
 // reports are meant for it.
 inline constexpr int kPrintResolution = 600;
+// What a PDF leaves blank at each edge of the paper, in millimetres: the printable area of a
+// common printer, so that a PDF printed at full size loses nothing at the edges.
+inline constexpr double kPdfEdge = 6;
 
 // How a report's pages are set up before painting starts.
 struct PageSetup
@@ -41,13 +45,19 @@ public:
     virtual void paint(Canvas &canvas) const = 0;
 };
 
-// Writes the report's pages to a PDF file: Letter paper in the report's orientation, no
-// margins of its own (positions are taken from the page's edges), its title and the program
-// as creator; the texts stay text, so that they can be searched and copied.
+// Writes the report's pages to a PDF file: Letter paper in the report's orientation, painted
+// as a printer paints it, in a printable area that leaves `kPdfEdge` blank at every edge; its
+// title and the program as creator; the texts stay text, so that they can be searched and
+// copied.
 core::Status writePdf(const Report &report, const std::string &file, DrawingLog *log = nullptr);
 
-// Paints the report's pages into images of Letter paper at `dpi`, white, one per page.
+// Paints the report's pages into images of Letter paper at `dpi`, white, one per page, each
+// image its printable area (a printer that reaches the paper's edges).
 std::vector<QImage> renderPages(const Report &report, int dpi, DrawingLog *log = nullptr);
+
+// Where the paper of `layout` lies in the units of a device painted through it at
+// `resolution`: its printable area has the origin, unless the layout paints the full page.
+QRectF paperIn(const QPageLayout &layout, int resolution);
 
 // The text of record `record` of `Parametr` (field `PARA`), as stored. Opens and closes the
 // table; the caller's current area is kept.

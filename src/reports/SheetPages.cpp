@@ -28,7 +28,7 @@ constexpr double kCellBar = 10;
 constexpr double kGridTop = 28, kGridHeadingsBottom = 35, kGridFirstLine = 41, kGridLineGap = 6;
 constexpr int kGridLines = 16;
 constexpr double kGridBottom = 137;
-constexpr double kLogoHeight = 20.37;
+constexpr double kLogoHeight = 20.37, kLogoMostWidth = 51;
 
 // Black 8 pixels and dark blue 3 pixels wide.
 QPen blackPen()
@@ -89,6 +89,8 @@ void SheetPages::paint(Canvas &canvas) const
             if (!first && !page.nextPage())
                 return;
             first = false;
+            // The forms are laid out on the whole sheet.
+            page.fitPaper();
             if (part == 1)
                 paintFront(page, sheet);
             else
@@ -180,11 +182,9 @@ void SheetPages::paintBackForm(Page &page, int form, double top) const
         if (!firstGame)
             firstGame = g;
 
-    if (!m_sheets.logo.isNull()) {
-        const double width = kLogoHeight * m_sheets.logo.width() / m_sheets.logo.height();
-        page.picture(m_sheets.logo,
-                     QRectF(page.mmX(7), y(7), page.mmX(width), page.mmY(kLogoHeight)));
-    }
+    // At most as wide as the room left of the stakes, whatever the picture's shape.
+    page.picture(m_sheets.logo,
+                 QRectF(page.mmX(7), y(7), page.mmX(kLogoMostWidth), page.mmY(kLogoHeight)));
     page.text(page.mmX(63), y(7), "Tarifas por persona segun tipo de juegos", f8, kDarkBlue);
 
     QString heading = "Fecha:   /   /    Hoja:  /  ";
@@ -217,13 +217,16 @@ void SheetPages::paintBackForm(Page &page, int form, double top) const
         page.text(page.mmX(60), y(11 + 4 * level), qs(line), f12, kDarkBlue);
     }
 
-    // The money grid: a heading row, then 16 rows, every fourth line heavier.
-    page.line({0, y(kGridTop)}, {page.width(), y(kGridTop)}, blackPen());
-    page.line({0, y(kGridHeadingsBottom)}, {page.width(), y(kGridHeadingsBottom)}, blackPen());
-    for (int i = 0; i < kGridLines; ++i) {
-        const double at = y(kGridFirstLine + kGridLineGap * i);
-        page.line({0, at}, {page.width(), at}, i % 4 == 3 ? blackPen() : bluePen());
-    }
+    // The money grid: a heading row, then 16 rows, every fourth line heavier; the lines across
+    // the sheet end where their round ends reach its edges.
+    auto across = [&](double at, const QPen &pen) {
+        const double end = pen.widthF() / 2;
+        page.line({end, at}, {page.width() - end, at}, pen);
+    };
+    across(y(kGridTop), blackPen());
+    across(y(kGridHeadingsBottom), blackPen());
+    for (int i = 0; i < kGridLines; ++i)
+        across(y(kGridFirstLine + kGridLineGap * i), i % 4 == 3 ? blackPen() : bluePen());
     auto column = [&](double millimetres, const QPen &pen) {
         page.line(
             {page.mmX(millimetres), y(kGridTop)}, {page.mmX(millimetres), y(kGridBottom)}, pen);

@@ -59,9 +59,9 @@ struct ChosenGame
     std::int32_t value = 0;
 };
 
-// The games in which any chosen player sits, newest first in the order of tag "FECH" (date,
-// then entry order), read in one pass over the table; and how many games each chosen player
-// has in the whole table.
+// The played games in which any chosen player sits, newest first in the order of tag "FECH"
+// (date, then entry order), read in one pass over the table; and how many played games each
+// chosen player has in the whole table.
 core::Status chosenGames(store::Table &t,
                          const std::vector<Key> &chosen,
                          std::vector<ChosenGame> &games,
@@ -74,6 +74,9 @@ core::Status chosenGames(store::Table &t,
     const auto &f = t.fields();
     allGames.assign(chosen.size(), 0);
     STORE_RETURN_IF_ERROR(store::scanRows(t, [&](const store::StoredRow &row) {
+        const double points = store::decodeNumeric(row.field(f[jsdt])).value;
+        if (!store::playedGame(points))
+            return;
         ChosenGame g;
         bool any = false;
         for (int i = 0; i < 4; ++i) {
@@ -89,7 +92,7 @@ core::Status chosenGames(store::Table &t,
         const auto date = store::decodeDate(row.field(f[fech]));
         g.day = date ? std::int32_t(date->julianDay()) : 0;
         g.recno = row.recno;
-        g.value = std::int32_t(store::decodeNumeric(row.field(f[jsdt])).value);
+        g.value = std::int32_t(points);
         games.push_back(g);
     }));
     std::sort(games.begin(), games.end(), [](const ChosenGame &a, const ChosenGame &b) {
@@ -320,7 +323,7 @@ void paintBars(Page &page, const PlayerSummary &p, const QRectF &box, double lab
 {
     const auto &e = p.entries;
     const std::size_t n = e.size();
-    const double right = page.width();
+    const double right = box.right();
     const double most = e.front().share >= 0 ? e.front().share : 0;
     const double least = e.back().share <= 0 ? -e.back().share : 0;
     const double span = most + least;
@@ -330,7 +333,9 @@ void paintBars(Page &page, const PlayerSummary &p, const QRectF &box, double lab
         axis = e.front().share >= 0 ? right - 2 - most * scale : right - 3;
     }
     const double height = (box.height() - 2) / double(n);
-    const QFont font = reportFont(labelPoints);
+    // No taller than its bar, so that the labels one above the other stay apart.
+    const double fits = labelPoints * height / page.textHeight(reportFont(labelPoints));
+    const QFont font = reportFont(std::min(labelPoints, fits));
     for (std::size_t i = 0; i < n; ++i) {
         const double top = box.top() + 2 + double(i) * height;
         const double length = e[i].share * scale;
@@ -404,10 +409,13 @@ void SummaryPage::paint(Canvas &canvas) const
         lines.next();
         const double top = lines.y() - 0.2 * L;
         const double bottom = lines.y() + blockLines * L - 0.8 * L;
-        const QRectF leftBox(QPointF(left - 5, top),
-                             QPointF(page.textWidth(kHeadings, bold) + 2.5 * M, bottom));
+        // The left box holds the headings and the entries under them, the right one the bars
+        // up to the page's edge.
+        const double held = std::max(page.textWidth(kHeadings, bold),
+                                     2 * c + page.textWidth(entryText({}), regular));
+        const QRectF leftBox(QPointF(left - 5, top), QPointF(left + held + 0.5 * M, bottom));
         const QRectF rightBox(QPointF(leftBox.right() + 0.5 * M, top),
-                              QPointF(page.width(), bottom));
+                              QPointF(page.width() - kFramePen / 2, bottom));
         page.box(leftBox, Page::pen(Qt::black, kFramePen));
         page.box(rightBox, Page::pen(Qt::black, kFramePen));
 

@@ -31,7 +31,13 @@ constexpr double kFramePen = 3, kBandPen = 10, kTickPen = 3, kGraphPen = 5;
 constexpr double kCorner = 50;
 // How far apart the spreading keeps the lines of the graph.
 constexpr double kLineGap = 10;
-constexpr double kLogoHeight = 20.37; // mm
+// The square the logo is scaled into, in millimetres.
+constexpr double kLogoSquare = 20.37;
+// Where the blocks start from the left margin and how far their frames reach from there, in
+// characters of their fonts.
+constexpr double kStakesOrigin = 1, kFeesOrigin = 36, kFeesRight = 61.5;
+constexpr double kGamesOrigin = 2.5, kGamesRight = 95.5;
+constexpr double kAccountsOrigin = 2, kAccountsRight = 121.5;
 
 QString qs(const std::string &text)
 {
@@ -171,19 +177,8 @@ void spreadColumn(std::vector<SpreadPoint> &points, double top, double bottom, d
             points[i].y = points[i - 1].y + gap;
 }
 
-void spreadLabels(std::vector<double> &ys, double top, double gap)
-{
-    if (ys.empty())
-        return;
-    if (ys.front() <= top)
-        ys.front() = top + gap;
-    for (std::size_t i = 1; i < ys.size(); ++i)
-        if (ys[i] < ys[i - 1] + gap)
-            ys[i] = ys[i - 1] + gap;
-}
-
 StandingsGraph
-plotStandings(std::vector<StandingSeries> series, const GraphArea &area, double labelGap)
+plotStandings(std::vector<StandingSeries> series, const GraphArea &area, double labelHeight)
 {
     StandingsGraph g;
     g.area = area;
@@ -234,7 +229,7 @@ plotStandings(std::vector<StandingSeries> series, const GraphArea &area, double 
         labels.push_back(line.points.back().y());
         g.lines.push_back(std::move(line));
     }
-    spreadLabels(labels, area.top, labelGap);
+    spreadLabels(labels, area.top, area.labelRow, labelHeight);
     for (std::size_t n = 0; n < g.lines.size(); ++n)
         g.lines[n].labelY = labels[n];
     return g;
@@ -283,6 +278,18 @@ PageSetup TournamentReportPage::setup() const
 void TournamentReportPage::paint(Canvas &canvas) const
 {
     Page page(canvas);
+    // The blocks are as wide as their fonts make them: on a printable area narrower than that,
+    // the whole page shrinks to fit, the margins kept.
+    const QPointF margin(page.cmX(m_report.margins.left), page.cmY(m_report.margins.top));
+    const double ch10 = page.textWidth("M", reportFont(10, true));
+    const double ch8 = page.textWidth("M", reportFont(8, true));
+    const double reach = margin.x()
+                         + std::max({(kStakesOrigin + kFeesOrigin + kFeesRight) * ch10,
+                                     (kGamesOrigin + kGamesRight) * ch10,
+                                     (kAccountsOrigin + kAccountsRight) * ch8})
+                         + kFramePen / 2;
+    if (reach > page.width())
+        page.scale((page.width() - margin.x()) / (reach - margin.x()), margin);
     double row = TLS_IRTE(page);
     row = paintStakes(page, row);
     row = paintGames(page, row);
@@ -295,12 +302,10 @@ double TournamentReportPage::TLS_IRTE(Page &page) const
     const QFont f10 = reportFont(10), f18b = reportFont(18, true);
     const double top = page.cmY(m_report.margins.top);
     const double left = page.cmX(m_report.margins.left);
-    const double logoHeight = page.mmY(kLogoHeight);
-    if (!m_report.logo.isNull() && m_report.logo.height() > 0) {
-        const double width = page.mmX(kLogoHeight * m_report.logo.width() / m_report.logo.height());
-        page.picture(m_report.logo, QRectF(left, top, width, logoHeight));
-    }
-    const double column = left + page.mmX(kLogoHeight);
+    // The logo in its square, whatever its shape, so that the texts beside it stay clear.
+    const double logoHeight = page.mmY(kLogoSquare);
+    page.picture(m_report.logo, QRectF(left, top, page.mmX(kLogoSquare), logoHeight));
+    const double column = left + page.mmX(kLogoSquare);
     page.text(column, top, qs(m_report.printedAt), f10);
     page.text(page.width(),
               top,
@@ -309,7 +314,9 @@ double TournamentReportPage::TLS_IRTE(Page &page) const
               Qt::black,
               Page::Align::Right);
     const double centre = (column + page.width()) / 2;
-    const double titleTop = top + page.mmY(3.5), h18 = page.textHeight(f18b);
+    // Under the date's line when that is taller than the usual 3.5 mm.
+    const double titleTop = top + std::max(page.mmY(3.5), page.textHeight(f10));
+    const double h18 = page.textHeight(f18b);
     page.text(centre, titleTop, qs(m_report.club), f18b, kNavy, Page::Align::Centre);
     page.text(centre,
               titleTop + h18,
@@ -329,7 +336,7 @@ double TournamentReportPage::paintStakes(Page &page, double row) const
     const double left = page.cmX(m_report.margins.left);
 
     // "Cuotas por juego:"
-    const Grid stakes{page, ch, line, left + ch, row};
+    const Grid stakes{page, ch, line, left + kStakesOrigin * ch, row};
     stakes.frame(0.5, 0.6, 34.5, 6, 19, "  Cuotas por juego: ", f10b);
     stakes.left(0, 1.5, "           Gana: Pierde: Impuesto:", f10b, Qt::black);
     const char *const levels[] = {" Sencillo: ", "    Doble: ", "   Zapato: "};
@@ -343,8 +350,8 @@ double TournamentReportPage::paintStakes(Page &page, double row) const
     }
 
     // "Inscripcion y Premios del Torneo:"
-    const Grid fees{page, ch, line, stakes.x(36), row};
-    fees.frame(0.5, 0.6, 61.5, 6, 35, "  Inscripcion y Premios del Torneo: ", f10b);
+    const Grid fees{page, ch, line, stakes.x(kFeesOrigin), row};
+    fees.frame(0.5, 0.6, kFeesRight, 6, 35, "  Inscripcion y Premios del Torneo: ", f10b);
     page.roundedBox(QRectF(QPointF(fees.x(1.5), fees.y(1)), QPointF(fees.x(10.5), fees.y(3))),
                     kCorner,
                     kCorner,
@@ -392,10 +399,10 @@ double TournamentReportPage::paintGames(Page &page, double row) const
 {
     const QFont f10 = reportFont(10), f10b = reportFont(10, true);
     const double ch = page.textWidth("M", f10b), line = page.textHeight(f10b);
-    const Grid block{page, ch, line, page.cmX(m_report.margins.left) + 2.5 * ch, row};
+    const Grid block{page, ch, line, page.cmX(m_report.margins.left) + kGamesOrigin * ch, row};
     const std::size_t count = m_report.games.size();
     const double bottom = double(count / 2 + 3);
-    block.frame(-0.5, 0.6, 95.5, bottom, 20, "  Juegos del torneo: ", f10b);
+    block.frame(-0.5, 0.6, kGamesRight, bottom, 20, "  Juegos del torneo: ", f10b);
     block.verticalLine(47.5, 1, bottom);
     block.left(0,
                1,
@@ -433,10 +440,15 @@ double TournamentReportPage::paintAccounts(Page &page, double row) const
     const QFont f8 = reportFont(8), f8b = reportFont(8, true);
     const double ch = page.textWidth("M", f8b);
     const double line = page.textHeight(reportFont(10, true));
-    const Grid block{page, ch, line, page.cmX(m_report.margins.left) + 2 * ch, row};
+    const Grid block{page, ch, line, page.cmX(m_report.margins.left) + kAccountsOrigin * ch, row};
     const double bottom = double(m_report.rows.size()) + 3.5;
-    block.frame(
-        -0.5, 0.5, 121.5, bottom, 46, "  Cuentas de los participantes en este torneo: ", f8b);
+    block.frame(-0.5,
+                0.5,
+                kAccountsRight,
+                bottom,
+                46,
+                "  Cuentas de los participantes en este torneo: ",
+                f8b);
     // The rows of the first three places between yellow bands.
     const QPen yellow = Page::pen(kYellow, kBandPen);
     page.box(QRectF(QPointF(block.x(-0.3), block.y(2.9)), QPointF(block.x(121.3), block.y(5.9))),
@@ -478,7 +490,9 @@ double TournamentReportPage::paintAccounts(Page &page, double row) const
         block.right(57, y, number(r.tantosLost, "#####"), f8, kDarkRed);
         block.left(58, y, qs(meeting::trimmed(r.buyer)), f8, Qt::black);
         block.right(69, y, money(r.price), f8, Qt::black);
-        block.right(73, y, QString::asprintf("%3d%%", r.buyerPercent).trimmed(), f8, Qt::black);
+        // Under "%Ad", apart from the price; nothing for a participant nobody bought.
+        if (!meeting::trimmed(r.buyer).empty())
+            block.right(73, y, number(r.buyerPercent, "###"), f8, Qt::black);
         block.right(80, y, money(r.tournamentPrize), f8, kGreen);
         block.right(87, y, money(r.auctionPrize), f8, kGreen);
         block.right(94, y, money(r.otherIncome), f8, kGreen);
@@ -510,9 +524,13 @@ void TournamentReportPage::TLS_GRF(Page &page, double top, std::vector<StandingS
     if (area.bottom <= area.top || area.right <= area.left || series.empty())
         return; // no room left on the page
     const QFont f8 = reportFont(8);
-    const double h8 = page.textHeight(f8);
-    const StandingsGraph g
-        = plotStandings(std::move(series), area, page.textHeight(reportFont(10, true)) / 2);
+    // The initials one under the other between the graph's top and the columns' labels; in a
+    // smaller type when there are more than that room holds in 8 points.
+    const double room = area.labelRow - area.top;
+    const double labels = double(series.size()) * page.textHeight(f8);
+    const QFont labelFont = reportFont(labels > room ? 8 * room / labels : 8);
+    const double labelHeight = page.textHeight(labelFont);
+    const StandingsGraph g = plotStandings(std::move(series), area, labelHeight);
 
     // The frame: green above the zero line, red below it.
     const QRectF whole(QPointF(area.left, area.top), QPointF(area.right, area.bottom));
@@ -553,7 +571,8 @@ void TournamentReportPage::TLS_GRF(Page &page, double top, std::vector<StandingS
         for (std::size_t i = 1; i < l.points.size(); ++i)
             page.line(l.points[i - 1], l.points[i], pen);
         page.line(l.points.back(), {area.labelColumn, l.labelY}, pen);
-        page.text(area.labelColumn, l.labelY - h8 / 2, qs(l.initials), f8, l.colour);
+        page.text(
+            area.labelColumn, l.labelY - labelHeight / 2, qs(l.initials), labelFont, l.colour);
     }
 }
 

@@ -65,10 +65,6 @@ struct SpreadPoint
 // before going `gap` below it. Afterwards no two points are closer than `gap`.
 void spreadColumn(std::vector<SpreadPoint> &points, double top, double bottom, double gap);
 
-// The labels at the end of the lines, given from the top down: the first at or above `top`
-// goes to `top` + `gap`, each one less than `gap` below the one before goes `gap` below it.
-void spreadLabels(std::vector<double> &ys, double top, double gap);
-
 // Where the graph of the standings goes on the page, in device units.
 struct GraphArea
 {
@@ -102,10 +98,10 @@ struct StandingsGraph
 };
 
 // The graph of `series` (as standingSeries() orders them) on `area`: every value placed on the
-// scale and rounded to a pixel, each column spread 10 pixels apart, the labels `labelGap`
-// apart.
+// scale and rounded to a pixel, each column spread 10 pixels apart, the labels (`labelHeight`
+// high) kept apart between the area's top and its label row (spreadLabels()).
 StandingsGraph
-plotStandings(std::vector<StandingSeries> series, const GraphArea &area, double labelGap);
+plotStandings(std::vector<StandingSeries> series, const GraphArea &area, double labelHeight);
 
 // What the tournament's report prints.
 struct TournamentReport

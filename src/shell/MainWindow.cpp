@@ -2,6 +2,7 @@
 
 #include "core/Routines.h"
 #include "core/Session.h"
+#include "shell/ClubFolder.h"
 #include "shell/Modules.h"
 #include "shell/Startup.h"
 #include "store/TableAccess.h"
@@ -229,6 +230,14 @@ QMenuBar *MENUPRIN(MainWindow *window, const QString &)
                      "Res&paldos",
                      "Respaldar la informacion o regresarla a como estaba en un respaldo",
                      call(m.RESPALDOS));
+    utilities->addSeparator();
+    window->addEntry(utilities,
+                     "&Abrir otro club...",
+                     "Abrir la carpeta de otro club, o crear un club nuevo en otra carpeta",
+                     [] {
+                         if (auto folder = otherClubFolder(FolderPlatform::windows()))
+                             switchToFolder(*folder);
+                     });
 
     QMenu *define = bar->addMenu("&Definir");
     window->addEntry(define,

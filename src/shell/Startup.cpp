@@ -240,12 +240,53 @@ std::optional<std::string> displayRequest(const std::optional<std::string> &argu
     return std::nullopt;
 }
 
-std::optional<std::string> MAIN(const std::optional<std::string> &argument)
+CommandLine parseCommandLine(const std::vector<std::string> &arguments)
+{
+    CommandLine line;
+    const std::string option = "--carpeta";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &a = arguments[i];
+        if (a == option || a.starts_with(option + "=")) {
+            std::string folder = a == option ? (i + 1 < arguments.size() ? arguments[++i] : "")
+                                             : a.substr(option.size() + 1);
+            if (folder.empty()) {
+                line.output = "zarvendo: --carpeta necesita la carpeta del club (ver --help)";
+                line.status = 2;
+                return line;
+            }
+            line.carpeta = std::move(folder);
+        } else if (!line.argument) {
+            line.argument = a;
+        }
+    }
+    if (line.argument == "--version") {
+        line.output = core::Session::instance().VERSION;
+    } else if (line.argument == "--help") {
+        line.output
+            = "uso: zarvendo [--carpeta CARPETA] [--display[=PANTALLA] | VER]\n"
+              "\n"
+              "Zarvendo: las estadisticas y las cuentas de tu club de domino.\n"
+              "\n"
+              "  --carpeta CARPETA  abre el club de esa carpeta (si no tiene uno, pregunta si\n"
+              "                     se crea ahi)\n"
+              "  --display[=N]      solo la pantalla del torneo abierto (en la pantalla N)\n"
+              "  VER                muestra la version en una ventana y en la salida\n"
+              "  --version          escribe la version, sin ventana\n"
+              "  --help             este texto\n"
+              "\n"
+              "Sin --carpeta abre la carpeta de la variable ZARVENDO_HOME, la carpeta de\n"
+              "trabajo si tiene un club, o la ultima que se abrio; la primera vez pregunta.";
+    }
+    return line;
+}
+
+std::optional<std::string> MAIN(const std::optional<std::string> &argument,
+                                const FolderRequest &request,
+                                const FolderPlatform &platform)
 {
     core::Session &session = core::Session::instance();
     const std::optional<std::string> display = displayRequest(argument);
-    session.start(
-        std::filesystem::current_path().string(), machineDate(), display ? std::nullopt : argument);
+    session.start(request.working, machineDate(), display ? std::nullopt : argument);
     // The session settings: shared opens, deleted rows hidden, dd/mm/yyyy dates and the
     // two-digit year window are the table layer's and the edit field's own defaults.
     ui::SETGETCOLORFOCUS();
@@ -254,6 +295,7 @@ std::optional<std::string> MAIN(const std::optional<std::string> &argument)
     if (display) {
         // Straight into the tournament's display: no main window, no start-up checks, no
         // first-run guidance; it only reads.
+        session.setInstallationFolder(givenFolder(request));
         CLTEDAT();
         if (modules().runTournamentDisplay)
             modules().runTournamentDisplay(*display);
@@ -269,14 +311,26 @@ std::optional<std::string> MAIN(const std::optional<std::string> &argument)
         return answer;
     }
 
-    CLTEDAT();
-    {
-        MainWindow window;
-        window.showMaximized();
-        QApplication::exec();
+    std::optional<std::string> folder = startFolder(request, platform);
+    while (folder) {
+        const std::string before = rememberedFolder();
+        openClubFolder(*folder, machineDate());
+        const std::string opened = rememberedFolder();
+        CLTEDAT();
+        {
+            MainWindow window;
+            window.showMaximized();
+            QApplication::exec();
+        }
+        // A session that ended on the fatal path (a table missing at start) leaves the club
+        // out of the next start: from the desktop's menu there would be no way round it.
+        if (!session.FINORM)
+            rememberFolder(before != opened ? before : std::string());
+        const bool exitActions = runExitActions();
+        folder = takeNextFolder();
+        if (exitActions && !folder)
+            QCoreApplication::quit();
     }
-    if (runExitActions())
-        QCoreApplication::quit();
     return std::nullopt;
 }
 

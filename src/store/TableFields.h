@@ -24,4 +24,11 @@ struct GameFields
 };
 Result<GameFields> gameFields(const Table &juegos);
 
+// Whether a game's points (`JSDT`) say it was played: 1 to 3. A tournament game not played
+// yet holds 0, and counts nowhere as a game.
+inline bool playedGame(double points)
+{
+    return points >= 1 && points <= 3;
+}
+
 } // namespace store

@@ -787,19 +787,24 @@ TournamentAccount Control::account(int row) const
         a.gamesWon += a.games.back().collected;
         a.gamesLost += a.games.back().paid;
     }
-    // An auctioned participant's share: `percent` of his price, and of the auction prize of
-    // his place when he is among the first three.
-    const auto auctionRow = [this](const Standing &p, int percent) {
-        TournamentAccount::Auction line{p.initials, p.price, percent};
-        line.cost = share(p.price, percent);
-        if (p.place >= 1 && p.place <= 3)
-            line.prize = share(m_tally.auction.prizes[std::size_t(p.place - 1)], percent);
+    // A part of an auctioned participant, his own or his buyer's, of his price and of the
+    // auction prize of his place when he is among the first three: the parts the
+    // standings count.
+    const auto auctionRow = [this](const Standing &p, bool own) {
+        const Split price = auctionSplit(m_rows, p, p.price);
+        const int prize
+            = p.place >= 1 && p.place <= 3 ? m_tally.auction.prizes[std::size_t(p.place - 1)] : 0;
+        const Split prizes = auctionSplit(m_rows, p, prize);
+        TournamentAccount::Auction line{p.initials, p.price};
+        line.percent = own ? 100 - p.buyerPercent : p.buyerPercent;
+        line.cost = own ? price.participant : price.buyer;
+        line.prize = own ? prizes.participant : prizes.buyer;
         return line;
     };
-    a.auction.push_back(auctionRow(me, 100 - me.buyerPercent));
+    a.auction.push_back(auctionRow(me, true));
     for (const Standing &p : m_rows)
         if (p.buyer == me.initials)
-            a.auction.push_back(auctionRow(p, p.buyerPercent));
+            a.auction.push_back(auctionRow(p, false));
     a.tournamentPrize = me.tournamentPrize;
     a.fee = me.fee;
     a.auctionPrize = me.auctionPrize;
@@ -831,6 +836,8 @@ std::string Control::closingProblem(ClosingMode mode) const
 {
     if (mode == ClosingMode::Erase)
         return {};
+    if (std::string problem = fitProblem(); !problem.empty())
+        return problem;
     for (const Standing &row : m_rows) {
         if (!fits(row.totalIncome, 7) || !fits(row.totalExpense, 7))
             return "El dinero de " + meeting::trimmed(row.initials)
@@ -919,18 +926,22 @@ core::Status Control::writeClosing(ClosingMode mode)
         changed.push_back(tb.torParti);
     }
 
-    // The club's rows of the date: the tournament's tax row goes, or all of them.
-    if (!complete) {
+    // The club's rows of the date: all of them go, or its two tax rows take what this
+    // closing computed (made when missing), so that they answer to the participants' money
+    // written below: the club keeps the taxes of the games kept and of both pots.
+    if (erase) {
         Table &t = *tb.ctasClub;
-        auto rows = rowsOfDate(t, tb.cFech, [&] {
-            return erase
-                   || (t.getString(tb.cCcon) == meeting::kTaxConcept
-                       && t.getString(tb.cConc) == kTournamentTax);
-        });
+        auto rows = rowsOfDate(t, tb.cFech, [] { return true; });
         if (!rows)
             return rows.status();
         STORE_RETURN_IF_ERROR(removeRows(t, tb.cc, *rows));
         changed.push_back(tb.ctasClub);
+    } else {
+        auto taxRows = writeTaxRows(Mode::Write);
+        if (!taxRows)
+            return taxRows.status();
+        if (*taxRows)
+            STORE_RETURN_IF_ERROR(tb.ctasClub->commit());
     }
 
     // Every participant's money of the date, or every row of the date gone.

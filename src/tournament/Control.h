@@ -50,9 +50,11 @@ struct TournamentAccount
     {
         std::string initials; // the participant auctioned
         int price = 0;
-        int percent = 0; // the part that falls to him
-        int cost = 0;    // percent x price / 100
-        int prize = 0;   // percent x the auction prize of that participant's place / 100
+        int percent = 0; // the percentage that falls to him
+        // His part (auctionSplit) of the price, and of the auction prize of that
+        // participant's place.
+        int cost = 0;
+        int prize = 0;
     };
     std::vector<Auction> auction;
     int gamesWon = 0, gamesLost = 0;            // the sums of collected and paid
@@ -186,11 +188,13 @@ public:
     // empty when it can.
     std::string closingProblem(ClosingMode mode) const;
     // Writes the closing in `mode` into the tables: the places and tantos differences of
-    // the participants (complete) or their rows, the tournament's row, its club rows and
-    // its games removed as the mode says, every participant's money of the date in his
-    // `IngEgrSe` row (made, rewritten, or deleted when he has none), the rows of the date
-    // removed in mode erase; each row under its lock; then every table it changed is
-    // packed. Leaves "Torneo.INI" and the rebuild to the caller.
+    // the participants (complete) or their rows, the tournament's row and its games removed
+    // as the mode says, every participant's money of the date in his `IngEgrSe` row (made,
+    // rewritten, or deleted when he has none) and the club's two tax rows of the date
+    // ("Impuestos", "ImpuestosTorneo") with the amounts computed here, so that the
+    // participants and the club add up to zero; in mode erase the rows of the date removed
+    // instead. Each row under its lock; then every table it changed is packed. Leaves
+    // "Torneo.INI" and the rebuild to the caller.
     // REQUIRES: opened with Access::Exclusive, computed as read (open() with `look`), and
     // closingProblem(mode) empty.
     core::Status writeClosing(ClosingMode mode);

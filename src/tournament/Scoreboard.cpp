@@ -8,21 +8,22 @@
 namespace tournament {
 
 void splitPending(const std::vector<TournamentGame> &games,
+                  int tables,
                   std::vector<TournamentGame> &inPlay,
                   std::vector<TournamentGame> &next)
 {
     inPlay.clear();
     next.clear();
+    const int perTurn = std::max(tables, 1);
+    int current = -1;
     for (const TournamentGame &g : games) {
         if (g.played())
             continue;
-        const bool tableTaken = std::any_of(
-            inPlay.begin(), inPlay.end(), [&](const auto &p) { return p.table == g.table; });
-        (tableTaken ? next : inPlay).push_back(g);
+        const int turn = (g.number - 1) / perTurn;
+        if (current < 0)
+            current = turn;
+        (turn == current ? inPlay : next).push_back(g);
     }
-    std::stable_sort(inPlay.begin(), inPlay.end(), [](const auto &a, const auto &b) {
-        return a.table < b.table;
-    });
 }
 
 TimerNames timerNamesAt(const SharedTimer &timer, const core::Date &today, int now)
@@ -84,7 +85,7 @@ void Scoreboard::readTables(const TournamentFile &file)
     std::stable_sort(m_view.standings.begin(),
                      m_view.standings.end(),
                      [](const Standing &a, const Standing &b) { return a.place < b.place; });
-    splitPending(c.JUETOR(), m_view.inPlay, m_view.next);
+    splitPending(c.JUETOR(), m_view.tables, m_view.inPlay, m_view.next);
     m_view.games = int(c.JUETOR().size());
     m_view.played = int(std::count_if(
         c.JUETOR().begin(), c.JUETOR().end(), [](const auto &g) { return g.played(); }));

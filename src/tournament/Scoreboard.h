@@ -20,7 +20,7 @@ struct ScoreboardView
     core::Date date;
     int tables = 0;                     // tables played at once
     std::vector<Standing> standings;    // in place order; places 1..3 are marked
-    std::vector<TournamentGame> inPlay; // per table, the first game not played yet there
+    std::vector<TournamentGame> inPlay; // the turn being played: its games not played yet
     std::vector<TournamentGame> next;   // the other games not played yet, in schedule order
     int played = 0;                     // games played
     int games = 0;                      // games in the schedule
@@ -38,9 +38,13 @@ inline bool markedPlace(const Standing &row)
     return row.place >= 1 && row.place <= 3;
 }
 
-// The games in play and the next ones: at each table the first game not played yet is in
-// play; the games left after those are next, in schedule order.
+// The games in play and the next ones. The schedule is played in turns of `tables` games at
+// once, one at each table and no player in two: the turn in play is the earliest that still
+// has a game not played, and its games not played are in play, whatever order the results
+// came in; every later game not played is next, turn by turn.
+// REQUIRES: `games` in schedule order (numbers 1..n).
 void splitPending(const std::vector<TournamentGame> &games,
+                  int tables,
                   std::vector<TournamentGame> &inPlay,
                   std::vector<TournamentGame> &next);
 

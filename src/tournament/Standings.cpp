@@ -28,6 +28,21 @@ int share(int amount, int percent)
     return int(core::REDON(double(amount) * percent / 100.0));
 }
 
+Split splitWithBuyer(int amount, int buyerPercent)
+{
+    Split split;
+    split.buyer = share(amount, buyerPercent);
+    split.participant = amount - split.buyer;
+    return split;
+}
+
+Split auctionSplit(const std::vector<Standing> &rows, const Standing &auctioned, int amount)
+{
+    const bool bought = std::any_of(
+        rows.begin(), rows.end(), [&](const Standing &r) { return r.initials == auctioned.buyer; });
+    return splitWithBuyer(amount, bought ? auctioned.buyerPercent : 0);
+}
+
 int pointsFromTantos(int winners, int losers)
 {
     if (winners > 100) {
@@ -115,11 +130,11 @@ Tally computeStandings(std::vector<TournamentGame> &games,
     }
     // Each participant pays for the part of himself his buyer did not take; the buyer pays
     // for his part.
-    for (const Standing &r : rows) {
-        Standing *self = rowOf(r.initials);
-        self->auctionPurchases += share(r.price, 100 - r.buyerPercent);
+    for (Standing &r : rows) {
+        const Split price = auctionSplit(rows, r, r.price);
+        r.auctionPurchases += price.participant;
         if (Standing *buyer = rowOf(r.buyer))
-            buyer->auctionPurchases += share(r.price, r.buyerPercent);
+            buyer->auctionPurchases += price.buyer;
     }
 
     std::stable_sort(rows.begin(), rows.end(), [](const Standing &a, const Standing &b) {
@@ -139,10 +154,10 @@ Tally computeStandings(std::vector<TournamentGame> &games,
     for (std::size_t k = 0; k < 3 && k < rows.size(); ++k) {
         Standing &r = rows[k];
         r.tournamentPrize = tally.tournament.prizes[k];
-        const int prize = tally.auction.prizes[k];
-        r.auctionPrize += share(prize, 100 - r.buyerPercent);
+        const Split prize = auctionSplit(rows, r, tally.auction.prizes[k]);
+        r.auctionPrize += prize.participant;
         if (Standing *buyer = rowOf(r.buyer))
-            buyer->auctionPrize += share(prize, r.buyerPercent);
+            buyer->auctionPrize += prize.buyer;
     }
 
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -21,9 +21,18 @@ namespace tournament {
 // winners' tantos rounded half up (45 for 90, 38 for 75), 1 otherwise.
 int pointsFromTantos(int winners, int losers);
 
-// `percent` of `amount`, rounded half up (`REDON`): every share of a pot or of an auction
-// price.
+// `percent` of `amount`, rounded half up (`REDON`): the prize of a place.
 int share(int amount, int percent);
+
+// An amount of an auctioned participant (his price, an auction prize) split with his buyer:
+// the buyer's part is `buyerPercent` of it rounded half up, the participant's part what is
+// left, so that the two always add up to the amount (25 at 50 %: 13 and 12).
+struct Split
+{
+    int participant = 0;
+    int buyer = 0;
+};
+Split splitWithBuyer(int amount, int buyerPercent);
 
 // A game of the schedule (a `JUETOR` row).
 struct TournamentGame
@@ -96,6 +105,11 @@ struct OtherAmounts
     int expense = 0;
 };
 
+// `amount` of participant `auctioned` split with his buyer among `rows`: by the buyer's
+// percentage, or all of it his own when his buyer is not one of `rows` (damaged data: the
+// buyer's part would stand on nobody's books).
+Split auctionSplit(const std::vector<Standing> &rows, const Standing &auctioned, int amount);
+
 // What the recompute derives besides the rows.
 struct Tally
 {
@@ -110,10 +124,10 @@ struct Tally
 //   games keep their amounts;
 // - `rows`: every derived column cleared and counted again from the played games, the
 //   other amounts of `other` (by initials), the fee, the auction purchases and prizes
-//   (each share of an auctioned participant split with his buyer by the buyer's
-//   percentage, rounded half up); then sorted into the standings (points, games and
-//   tantos differences, performance, all descending, then registration) with places
-//   1..N, and the prizes of the first three places given.
+//   (the price and auction prize of an auctioned participant split with his buyer by
+//   auctionSplit); then sorted into the standings (points, games and tantos differences,
+//   performance, all descending, then registration) with places 1..N, and the prizes of
+//   the first three places given.
 // `fees.tax` is not read: the tax percentage is what the three prizes leave.
 Tally computeStandings(std::vector<TournamentGame> &games,
                        std::vector<Standing> &rows,

@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "ui/BrowseModels.h"
 
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -26,6 +27,18 @@ void reportFailure(const core::Status &st, const std::string &help)
     // A write refused while the session only reads has said why already.
     if (!st && !sessionEnded() && st.message() != core::kWritesRefused)
         core::ERRSIS(st.toString(), help);
+}
+
+std::optional<std::string> pickFolder(const std::string &title, const std::string &start)
+{
+    const QString picked = QFileDialog::getExistingDirectory(
+        core::Session::instance().OWNDPRIN,
+        qs(title),
+        qs(start),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (picked.isEmpty())
+        return std::nullopt;
+    return picked.toStdString();
 }
 
 void styleFigure(QLabel *label, const QColor &text, const QColor &background)

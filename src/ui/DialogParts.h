@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,10 @@ bool sessionEnded();
 // ERRSIS (unless the session ended, or it is a write refused while the session only reads,
 // which has been told), and the window goes on.
 void reportFailure(const core::Status &st, const std::string &help = {});
+
+// The folder picker: Qt's own (the same keys on every desktop), folders only, titled `title`
+// and opened at `start`; nullopt when cancelled.
+std::optional<std::string> pickFolder(const std::string &title, const std::string &start);
 
 // A read-only figure: sunken, right-aligned, optionally in its own colours.
 void styleFigure(QLabel *label, const QColor &text = {}, const QColor &background = {});

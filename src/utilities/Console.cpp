@@ -1,6 +1,7 @@
 #include "utilities/Console.h"
 
 #include "core/Messages.h"
+#include "core/Text.h"
 #include "utilities/Diagnostics.h"
 #include "utilities/Expression.h"
 
@@ -11,19 +12,6 @@
 namespace utilities {
 
 namespace {
-
-// A text cut to `length` characters (UTF-8).
-std::string cut(const std::string &text, std::size_t length)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (chars++ == length)
-            return text.substr(0, i);
-    }
-    return text;
-}
 
 std::string answerText(const core::PromptValue &answer)
 {
@@ -84,7 +72,7 @@ bool Console::evaluate(const std::string &expression)
 {
     // The field pads what was typed with blanks: they are no part of the expression, and an
     // error at its end is at the end of what was typed.
-    m_expression = cut(expression, kExpressionLength);
+    m_expression = core::textLeft(expression, kExpressionLength);
     m_expression.erase(m_expression.find_last_not_of(' ') + 1);
     if (m_expression.empty())
         return false;
@@ -99,7 +87,7 @@ std::vector<std::string> Console::E_EVALUA(const std::string &action, int select
     if (action == "AGREGAR") {
         const core::PromptValue answer = core::PREGUNTA(
             "Expresion a Evaluar", std::string(kWatchLength, ' '), {}, "Agregar una Expresion");
-        const std::string typed = trimmed(cut(answerText(answer), kWatchLength));
+        const std::string typed = trimmed(core::textLeft(answerText(answer), kWatchLength));
         if (!typed.empty())
             m_watches.push_back(typed);
     } else if (action == "ELIMINAR") {
@@ -160,13 +148,13 @@ void showVariables()
     constexpr std::size_t kNameLength = 15;
     std::string name;
     while (true) {
-        const core::PromptValue answer = core::PREGUNTA(
-            "Da el nombre de la variable PUBLICA o PRIVADA a mostrar\r\n"
-            "(No incluir \"M->\" al inicio. / [En blanco]=FIN)",
-            name + std::string(kNameLength - std::min(kNameLength, name.size()), ' '),
-            std::string(kNameLength, '!'),
-            "Mostrar el valor de una variable");
-        name = trimmed(cut(answerText(answer), kNameLength));
+        const core::PromptValue answer
+            = core::PREGUNTA("Da el nombre de la variable PUBLICA o PRIVADA a mostrar\r\n"
+                             "(No incluir \"M->\" al inicio. / [En blanco]=FIN)",
+                             core::textPadded(name, kNameLength),
+                             std::string(kNameLength, '!'),
+                             "Mostrar el valor de una variable");
+        name = trimmed(core::textLeft(answerText(answer), kNameLength));
         if (name.empty())
             return;
         std::string shown = name;

@@ -2,6 +2,7 @@
 
 #include "core/Routines.h"
 #include "core/Session.h"
+#include "core/Text.h"
 #include "store/TableAccess.h"
 #include "utilities/Expression.h"
 
@@ -43,17 +44,16 @@ std::string textf(const char *pattern, ...)
     return buf;
 }
 
-std::string padded(std::string text, std::size_t width)
+// At least `width` characters: a longer text is left whole.
+std::string padded(const std::string &text, std::size_t width)
 {
-    if (text.size() < width)
-        text.append(width - text.size(), ' ');
-    return text;
+    return core::textWidth(text) < width ? core::textPadded(text, width) : text;
 }
 
 // A report's label, padded; a longer one keeps a blank before its value.
 std::string label(const std::string &text)
 {
-    return text.size() < 20 ? padded(text, 20) : text + " ";
+    return core::textWidth(text) < 20 ? padded(text, 20) : text + " ";
 }
 
 std::string logical(bool value)
@@ -102,7 +102,7 @@ std::string fieldText(store::Table &table, int field)
         const auto memo = table.getMemo(field);
         if (!memo)
             return "(memo ilegible)";
-        std::string text = memo->substr(0, 60);
+        std::string text = core::textLeft(*memo, 60);
         std::replace(text.begin(), text.end(), '\n', ' ');
         std::replace(text.begin(), text.end(), '\r', ' ');
         return text;
@@ -154,7 +154,7 @@ std::uint64_t procKilobytes(const std::string &file, const std::string &key)
 std::string shownLocal(const core::Value &value)
 {
     // A long text would swamp the report.
-    if (value.kind == core::Value::Kind::Text && trimmed(value.text).size() > 250)
+    if (value.kind == core::Value::Kind::Text && core::textWidth(trimmed(value.text)) > 250)
         return "...MUY LARGO!";
     return shownValue(value);
 }

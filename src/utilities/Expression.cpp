@@ -1,6 +1,7 @@
 #include "utilities/Expression.h"
 
 #include "core/Session.h"
+#include "core/Text.h"
 #include "store/TableAccess.h"
 #include "store/engine/KeyExpression.h"
 #include "store/format/Codepage.h"
@@ -181,14 +182,6 @@ core::Value fromEngine(const store::ExpressionValue &v)
     return {};
 }
 
-std::size_t characters(std::string_view utf8)
-{
-    std::size_t n = 0;
-    for (unsigned char c : utf8)
-        n += (c & 0xC0) != 0x80 ? 1 : 0;
-    return n;
-}
-
 // Digits of the integer part of a number, sign left out.
 int integerDigits(double value)
 {
@@ -218,7 +211,7 @@ std::string describeDepth(const core::Value &value, int depth)
     case core::Value::Kind::Nil:
         return "NIL";
     case core::Value::Kind::Text:
-        return "C," + std::to_string(characters(value.text)) + "->\"" + value.text + "\"";
+        return "C," + std::to_string(core::textWidth(value.text)) + "->\"" + value.text + "\"";
     case core::Value::Kind::Number:
         return "N," + std::to_string(integerDigits(value.number)) + "->" + numberText(value.number);
     case core::Value::Kind::Date:

@@ -8,9 +8,11 @@
 #include "meeting/Stakes.h"
 #include "support/FakeClock.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 using namespace meeting;
 using core::Date;
@@ -257,6 +259,31 @@ TEST_F(Capturing, TemporaryQuickKeysFollowTheInitialsThenWXYKQZThenTheAlphabet)
     }
 }
 
+// "Ñ" is one letter of two bytes: TOÑO typed in lower case is found and stored whole, and once
+// T and O are taken his quick key is his Ñ, which types him in.
+TEST_F(Capturing, InitialsWithAnEnyeAreWholeAndItsLetterIsAQuickKey)
+{
+    player("TOÑO", "Antonio Peña Núñez", "");
+    player("HT", "Titular", "T");
+    player("HO", "Titular", "O");
+    {
+        auto c = open();
+        ASSERT_TRUE(play(*c, {"toño", "BETO", "CARL", "DORA"}));
+    }
+    EXPECT_EQ(rows("Juegos", {"JUG1", "JUG2"}), (std::vector<std::string>{"TOÑO BETO"}));
+    auto c = open();
+    ASSERT_TRUE(c);
+    std::string key;
+    for (const Participant &p : c->participants())
+        if (p.initials == "TOÑO")
+            key = p.quickKey;
+    EXPECT_EQ(key, "Ñ");
+    EXPECT_TRUE(c->CAPJUEDNJ(1, key));
+    EXPECT_EQ(c->entry().initials[0], "TOÑO");
+    EXPECT_EQ(c->entry().names[0], "Antonio Peña Núñez");
+    EXPECT_EQ(account(*c, "TOÑO").played, 1);
+}
+
 TEST_F(Capturing, BlankRepeatedAndOutOfRangeGamesAreRefusedAndStoreNothing)
 {
     auto c = open();
@@ -445,6 +472,79 @@ TEST_F(Capturing, OtherIncomeAndExpenseLiveInTheirOwnRowWhileNotZero)
     EXPECT_TRUE(rows("IngEgrSe", {"INIC"}).empty());
     EXPECT_EQ(account(*c, "ANA ").otherRecno, 0u);
     EXPECT_EQ(account(*c, "ANA ").balance, 10);
+}
+
+// A player with other income or expense at a meeting is one of its participants even
+// without a game there (a tournament kept as a meeting leaves the fee and prize of one whose
+// games were all dropped): listed with a temporary quick key, his amounts and balance, and
+// his rating as it stood before the meeting (500 for a newcomer), unchanged by it. Amounts
+// back to zero take him off; a player with a short key and no row is never listed.
+TEST_F(Capturing, APlayerWithMoneyAndNoGameIsListed)
+{
+    player("EVA", "Eva Luna", "");
+    player("FELI", "Felix Paz", "");
+    const Date earlier = kDay.addDays(-7);
+    double evasRating = 0;
+    {
+        auto c = open(earlier);
+        ASSERT_TRUE(play(*c, {"EVA", "BETO", "CARL", "DORA"}));
+        evasRating = account(*c, "EVA ").ratingAfter;
+        ASSERT_TRUE(play(*c, {"ANA", "BETO", "CARL", "DORA"}));
+    }
+    ASSERT_GT(evasRating, 500);
+    {
+        auto c = open();
+        ASSERT_TRUE(play(*c, {"ANA", "BETO", "CARL", "DORA"}));
+    }
+    for (const auto &[initials, income, expense] :
+         {std::tuple{"EVA", 30, 33}, std::tuple{"FELI", 0, 12}})
+        append("IngEgrSe", [&](store::Table &t) {
+            set(t, "FECH", kDay);
+            set(t, "INIC", initials);
+            set(t, "OTIN", double(income));
+            set(t, "OTEG", double(expense));
+        });
+
+    auto c = open();
+    ASSERT_TRUE(c);
+    std::vector<std::string> listed;
+    for (const AccountRow &a : c->accounts())
+        listed.push_back(a.initials);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"ANA ", "BETO", "CARL", "DORA", "EVA ", "FELI"}));
+    const AccountRow &eva = account(*c, "EVA ");
+    EXPECT_EQ(eva.played, 0);
+    EXPECT_NE(eva.otherRecno, 0u);
+    EXPECT_EQ(eva.otherIncome, 30);
+    EXPECT_EQ(eva.otherExpense, 33);
+    EXPECT_EQ(eva.balance, -3);
+    EXPECT_DOUBLE_EQ(eva.ratingBefore, evasRating);
+    EXPECT_DOUBLE_EQ(eva.ratingAfter, evasRating);
+    EXPECT_EQ(eva.ratingDiff, 0);
+    const AccountRow &feli = account(*c, "FELI");
+    EXPECT_EQ(feli.balance, -12);
+    EXPECT_EQ(feli.ratingBefore, 500);
+    EXPECT_EQ(feli.ratingAfter, 500);
+    const auto quickKey = [&](const std::string &initials) {
+        for (const Participant &p : c->participants())
+            if (p.initials == initials)
+                return p.quickKey;
+        return std::string("none");
+    };
+    EXPECT_EQ(quickKey("EVA "), "E");
+    EXPECT_EQ(quickKey("FELI"), "F");
+
+    int row = -1;
+    for (std::size_t i = 0; i < c->accounts().size(); ++i)
+        if (c->accounts()[i].initials == "EVA ")
+            row = int(i);
+    const ParticipantAccount pa = c->participantAccount(row);
+    EXPECT_TRUE(pa.games.empty());
+    EXPECT_EQ(pa.totalDiff(), -3);
+    ASSERT_TRUE(c->storeOtherAmounts(row, 0, 0));
+    EXPECT_EQ(rows("IngEgrSe", {"INIC"}), std::vector<std::string>{"FELI"});
+    EXPECT_EQ(c->accounts().size(), 5u);
+    EXPECT_EQ(quickKey("EVA "), "none");
 }
 
 TEST_F(Capturing, AccountsSortByPointsThenGamesThenTantosThenRating)

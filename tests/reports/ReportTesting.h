@@ -1,9 +1,11 @@
 #pragma once
 
 // What the report tests share: a GUI application for the fonts (no display), questions over
-// what a page recorded, and the PDF's text as an independent reader (pdftotext) gives it.
+// what a page recorded, the PDF's text as an independent reader (pdftotext) gives it, and the
+// margins stored as the printer definition stores them.
 
 #include "reports/Page.h"
+#include "store/TableAccess.h"
 #include "support/Process.h"
 
 #include <QGuiApplication>
@@ -59,6 +61,20 @@ inline reports::Drawn textDrawn(const reports::DrawingLog &log, const std::strin
             return d;
     ADD_FAILURE() << "no text \"" << text << "\" on the page";
     return {};
+}
+
+// Stores `text` in record `record` of `Parametr` (field `PARA`) under its lock, as the
+// printer definition stores the margins in record 5.
+inline void storeParameter(int record, const std::string &text)
+{
+    auto alias = store::ABREARCHIVO("PARAMETR");
+    ASSERT_TRUE(alias);
+    store::Table &t = *store::area(*alias);
+    ASSERT_TRUE(t.goTo(std::uint32_t(record)));
+    ASSERT_TRUE(store::LOCKR(1, -1, *alias));
+    ASSERT_TRUE(t.setString(t.fieldIndex("PARA"), text));
+    ASSERT_TRUE(store::LOCKR(0, -1, *alias));
+    store::CIERRA(*alias);
 }
 
 // The PDF's text with its layout, as pdftotext reads it.

@@ -70,7 +70,7 @@ TEST_F(HeadToHeadTest, GamesTogetherAndAgainstSeenFromEachSide)
     EXPECT_EQ(figures(h->firstAgainst), (std::vector<int>{3, 1, 2, 3, 3, 60 - 12 - 25}));
     EXPECT_EQ(figures(h->secondAgainst), (std::vector<int>{3, 2, 1, 3, 3, 10 + 20 - 70}));
     EXPECT_EQ(headToHeadFiguresLines(*h)[1].toStdString(),
-              "ANA contra BETO                 3        1        2        3        3       23");
+              "ANA contra BETO               3        1        2        3        3       23");
     EXPECT_EQ(headToHeadGameLine(h->games[2]).toStdString(),
               "09/03/2024 ANA  CARL BETO DORA   3   Si     60     70  Contra");
 

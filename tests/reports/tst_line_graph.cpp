@@ -187,11 +187,11 @@ TEST(LineGraph, ANewcomerStartsWithAFlatStrokeAndALeaverCarriesFlatToHisLabel)
     const Drawn label = textDrawn(r.log, "VIEJ");
     EXPECT_EQ(label.colour, kSeriesPalette[0]);
     EXPECT_EQ(label.rect.left(), g.xEnd);
-    EXPECT_EQ(label.rect.top(), g.y(35) - std::floor(g.h8 / 2));
+    EXPECT_NEAR(label.rect.center().y(), g.y(35), 1e-9);
     EXPECT_EQ(label.points, 8);
 }
 
-TEST(LineGraph, ThirteenSeriesTakeThePaletteAgainAndCloseLabelsMoveDown)
+TEST(LineGraph, ThirteenSeriesTakeThePaletteAgainAndCloseLabelsMoveApart)
 {
     std::vector<std::string> names;
     std::vector<Cells> rows(3);
@@ -200,7 +200,7 @@ TEST(LineGraph, ThirteenSeriesTakeThePaletteAgainAndCloseLabelsMoveDown)
         for (int i = 0; i < 3; ++i)
             rows[std::size_t(i)].push_back(double(100 - 5 * s + i));
     }
-    // The second series ends where the first does: its label moves half a line down.
+    // The second series ends where the first does: its label moves a label's height down.
     rows[2][1] = rows[2][0];
     const Rendered r = render(matrix(names, rows));
     const LineGraphGeometry &g = r.geometry;
@@ -208,12 +208,28 @@ TEST(LineGraph, ThirteenSeriesTakeThePaletteAgainAndCloseLabelsMoveDown)
     EXPECT_EQ(segments(r, kSeriesPalette[0]).size(), 6u);
     EXPECT_EQ(textDrawn(r.log, "J22 ").colour, kSeriesPalette[0]);
     EXPECT_EQ(textDrawn(r.log, "J21 ").colour, kSeriesPalette[11]);
-    const double half = std::floor(g.h8 / 2);
-    EXPECT_EQ(textDrawn(r.log, "J10 ").rect.top(), g.y(rows[2][0].value()) - half);
-    EXPECT_EQ(textDrawn(r.log, "J11 ").rect.top(), g.y(rows[2][0].value()) + half - half);
-    EXPECT_EQ(
-        segments(r, kSeriesPalette[1]).back(),
-        QLineF(g.plot.right(), g.y(rows[2][0].value()), g.xEnd, g.y(rows[2][0].value()) + half));
+    const double end = g.y(rows[2][0].value());
+    EXPECT_NEAR(textDrawn(r.log, "J10 ").rect.center().y(), end, 1e-9);
+    EXPECT_NEAR(textDrawn(r.log, "J11 ").rect.top(), end + g.h8 / 2, 1e-9);
+    EXPECT_EQ(segments(r, kSeriesPalette[1]).back(),
+              QLineF(g.plot.right(), end, g.xEnd, end + g.h8));
+    // From the top down as the lines end, none over another, beside the plot.
+    std::vector<Drawn> labels;
+    for (const Drawn &d : drawn(r.log, Drawn::Kind::Text))
+        if (d.rect.left() == g.xEnd)
+            labels.push_back(d);
+    ASSERT_EQ(labels.size(), 13u);
+    std::sort(labels.begin(), labels.end(), [](const Drawn &a, const Drawn &b) {
+        return a.rect.top() < b.rect.top();
+    });
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        EXPECT_EQ(labels[k].text.toStdString(), names[k]);
+        EXPECT_GE(labels[k].rect.top(), g.plot.top());
+        EXPECT_LE(labels[k].rect.bottom(), g.upperDayRow);
+        if (k > 0) {
+            EXPECT_GE(labels[k].rect.top(), labels[k - 1].rect.bottom() - 1e-9);
+        }
+    }
 }
 
 TEST(LineGraph, AMonthChangeGetsACrossAndANewBandUnderTheAxis)
@@ -256,6 +272,21 @@ TEST(LineGraph, AMonthChangeGetsACrossAndANewBandUnderTheAxis)
             EXPECT_EQ(d.line.length(), d.colour == kGraphGreen ? 50 : 25);
         }
     }
+
+    // Forty weeks from 25 May: May's one point leaves its name no room before June's, so only
+    // the months that fit are named, each ending before the next begins.
+    graph = matrix({"ANA "}, std::vector<Cells>(40, Cells{10}));
+    graph.dates = weeks(40, Date::fromYmd(2024, 5, 25));
+    const Rendered many = render(graph);
+    std::vector<Drawn> months;
+    for (const Drawn &d : drawn(many.log, Drawn::Kind::Text))
+        if (d.rect.top() == many.geometry.monthRow)
+            months.push_back(d);
+    ASSERT_FALSE(months.empty());
+    EXPECT_EQ(months.front().text, "Jun24");
+    for (std::size_t k = 1; k < months.size(); ++k)
+        EXPECT_LE(months[k - 1].rect.right(), months[k].rect.left());
+    EXPECT_LE(months.back().rect.right(), many.image.width());
 }
 
 TEST(LineGraph, FlatModeJoinsEveryPointAndLabelsTheZeroLevelWithZero)
@@ -269,6 +300,10 @@ TEST(LineGraph, FlatModeJoinsEveryPointAndLabelsTheZeroLevelWithZero)
     const Rendered r = render(graph);
     const LineGraphGeometry &g = r.geometry;
     EXPECT_EQ(g.xEnd, r.image.width()); // no room kept for labels
+    // Only what the last day's number needs, centred under the last point.
+    const Drawn lastDay = textDrawn(r.log, "03");
+    EXPECT_NEAR(lastDay.rect.center().x(), g.plot.right(), 1e-9);
+    EXPECT_NEAR(lastDay.rect.right(), r.image.width(), 1e-9);
     EXPECT_EQ(segments(r, kSeriesPalette[0]).size(), 4u);
     EXPECT_EQ(drawn(r.log, Drawn::Kind::Box).size(), 2u);
     EXPECT_EQ(textDrawn(r.log, "    0").colour, QColor(Qt::black));

@@ -112,11 +112,13 @@ private slots:
             setField(t, "JSDT", 2.0);
         });
 
-        testsupport::ScriptedMessages messages;
-        messages.expectQuestion(
-            "Fecha de la reunion a partir de donde se extraeran los jugadores a considerar",
-            Date::fromYmd(2024, 2, 1));
         const std::string pdf = (*m_dir / "desempeno.pdf").string();
+        testsupport::ScriptedMessages messages;
+        messages
+            .expectQuestion(
+                "Fecha de la reunion a partir de donde se extraeran los jugadores a considerar",
+                Date::fromYmd(2024, 2, 1))
+            .expect("IN", "Se guardo el archivo PDF en:\r\n" + pdf);
         int pages = 0;
         QString caption;
         QPageLayout::Orientation orientation = QPageLayout::Portrait;
@@ -144,6 +146,7 @@ private slots:
                 QWidget *button = preview->findChild<QToolBar *>()->widgetForAction(save);
                 nameTheFile(pdf);
                 QTest::mouseClick(button, Qt::LeftButton);
+                QVERIFY(messages.done()); // where the file went, once it is written
                 QTest::keyClick(w, Qt::Key_Escape);
             });
             testsupport::click(selection, 240);
@@ -222,8 +225,11 @@ private slots:
         graph.dates = {Date::fromYmd(2024, 3, 2), Date::fromYmd(2024, 3, 9)};
         graph.values = {{10}, {-20}};
         const std::string pdf = (*m_dir / "saldos").string();
+        testsupport::ScriptedMessages messages;
+        messages.expect("IN", "Se guardo el archivo PDF en:\r\n" + pdf + ".pdf");
         nameTheFile(pdf);
         QVERIFY(reports::printDirect(reports::LineGraphPage(graph)));
+        QVERIFY(messages.done());
         QVERIFY(std::filesystem::exists(pdf + ".pdf"));
         QCOMPARE(testsupport::pdfInfo(pdf + ".pdf", "Pages"), std::string("1"));
         // Cancelling the file dialog prints nothing.
@@ -242,10 +248,12 @@ private slots:
         testsupport::ScriptedMessages messages;
         messages.expectQuestion(testsupport::kSheetsHowMany, 2.0)
             .expect("YN", testsupport::kSheetsPause1, false, [&] { nameTheFile(fronts); })
+            .expect("IN", "Se guardo el archivo PDF en:\r\n" + fronts)
             .expect("YN", testsupport::kSheetsTurnOver, true)
             .expect("YN", testsupport::kSheetsPause2, true)
             .expect(
                 "YN", "Deseas que imprima ahora la pagina 1/2?", true, [&] { nameTheFile(backs); })
+            .expect("IN", "Se guardo el archivo PDF en:\r\n" + backs)
             .expect("YN", "Deseas que imprima ahora la pagina 2/2?", false);
         reports::ESTADIMPHJS(false);
         QVERIFY(messages.done());

@@ -8,10 +8,12 @@
 #include "resources/Pictures.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <QFontInfo>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -218,6 +220,11 @@ TEST(ReportPage, APictureFileIsDecodedAndScaledIntoItsBox)
     EXPECT_TRUE(isWhite(page, 705, 390));
     ASSERT_EQ(drawn(log, Drawn::Kind::Picture).size(), 1u);
     EXPECT_EQ(drawn(log, Drawn::Kind::Picture)[0].rect, box);
+    // Into a box of another shape it keeps its own, at the box's top left corner.
+    log.clear();
+    onePage(Sketch([&](Page &p) { p.picture(logo, QRectF(300, 200, 300, 300)); }), 100, &log);
+    ASSERT_EQ(drawn(log, Drawn::Kind::Picture).size(), 1u);
+    EXPECT_EQ(drawn(log, Drawn::Kind::Picture)[0].rect, QRectF(300, 200, 300, 150));
     // A file that is no picture gives nothing to draw.
     EXPECT_TRUE(
         resources::decodePictureFile(QString::fromStdString((dir / "none.jpg").string())).isNull());
@@ -285,20 +292,108 @@ TEST(ReportPage, MarginsAreReadFromTheParameterRecordInTenthsOfACentimetre)
     testsupport::TempDir dir;
     ASSERT_TRUE(store::createBlankInstallation(dir.path().string(), {}));
     core::Session::instance().setInstallationFolder(dir.path().string());
-    {
-        auto alias = store::ABREARCHIVO("PARAMETR");
-        ASSERT_TRUE(alias);
-        store::Table &t = *store::area(*alias);
-        ASSERT_TRUE(t.goTo(5));
-        ASSERT_TRUE(store::LOCKR(1, -1, *alias));
-        ASSERT_TRUE(t.setString(t.fieldIndex("PARA"), " 12 34"));
-        ASSERT_TRUE(store::LOCKR(0, -1, *alias));
-        store::CIERRA(*alias);
-    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::storeParameter(5, " 12 34"));
     const auto read = readMargins();
     ASSERT_TRUE(read);
     EXPECT_DOUBLE_EQ(read->top, 1.2);
     EXPECT_DOUBLE_EQ(read->left, 3.4);
     EXPECT_EQ(store::currentArea(), 0); // nothing left open
     EXPECT_TRUE(parameterRecord(99).status().isNotFound());
+}
+
+// A page shrunk about a point keeps that point where it is and holds more; one fitted to its
+// paper takes positions from the paper's corner and lands, scaled and centred, in the
+// printable area. The log says where things land on the device; the next page is plain.
+TEST(ReportPage, AScaledOrFittedPageLandsInsideThePrintableArea)
+{
+    QImage image(850, 1100, QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(100 / 0.0254));
+    image.setDotsPerMeterY(int(100 / 0.0254));
+    image.fill(Qt::white);
+    DrawingLog log;
+    QPainter painter(&image);
+    // A printable area 50 pixels in from every edge of the paper.
+    Canvas canvas{painter, [] { return true; }, &log, QRectF(-50, -50, 950, 1200)};
+    Page page(canvas);
+    page.scale(0.5, {100, 100});
+    EXPECT_EQ(page.width(), 100 + 750 / 0.5);
+    EXPECT_EQ(page.height(), 100 + 1000 / 0.5);
+    page.line({100, 100}, {300, 500}, Page::pen(Qt::black, 4));
+    ASSERT_TRUE(page.nextPage());
+    EXPECT_EQ(page.width(), 850);
+    page.fitPaper();
+    EXPECT_EQ(page.width(), 950);
+    EXPECT_EQ(page.height(), 1200);
+    page.box(QRectF(0, 0, 950, 1200), Page::pen(Qt::black, 4));
+    painter.end();
+
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].line, QLineF(100, 100, 200, 300));
+    const double factor = 850.0 / 950, top = (1100 - factor * 1200) / 2;
+    EXPECT_EQ(log[1].page, 2);
+    EXPECT_NEAR(log[1].rect.left(), 0, 1e-9);
+    EXPECT_NEAR(log[1].rect.right(), 850, 1e-9);
+    EXPECT_NEAR(log[1].rect.top(), top, 1e-9);
+    EXPECT_NEAR(log[1].rect.bottom(), 1100 - top, 1e-9);
+    EXPECT_NE(image.pixelColor(425, int(top)), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(425, int(top) - 5), QColor(Qt::white));
+}
+
+// A PDF is painted as a common printer paints: its page is the printable area, 6 mm in from
+// every edge of the paper, so that nothing is lost when it is printed at full size.
+TEST(ReportPage, APdfLeavesTheEdgesAPrinterCannotReach)
+{
+    double width = 0, height = 0;
+    const Sketch corners([&](Page &p) {
+        width = p.width();
+        height = p.height();
+        p.box(QRectF(0, 0, p.width(), p.height()), Page::pen(Qt::black, 1));
+        p.text(0, 0, "Arriba", reportFont(12));
+        p.text(p.width(),
+               p.height() - p.textHeight(reportFont(12)),
+               "Abajo",
+               reportFont(12),
+               Qt::black,
+               Page::Align::Right);
+    });
+    testsupport::TempDir dir;
+    const std::string file = (dir / "orillas.pdf").string();
+    ASSERT_TRUE(writePdf(corners, file));
+    EXPECT_NEAR(width, (215.9 - 2 * kPdfEdge) / 25.4 * kPrintResolution, 1);
+    EXPECT_NEAR(height, (279.4 - 2 * kPdfEdge) / 25.4 * kPrintResolution, 1);
+
+    const auto words = testsupport::runProcess({"/usr/bin/pdftotext", "-bbox", file, "-"});
+    ASSERT_EQ(words.exitCode, 0) << words.err;
+    auto box = [&](const QString &word) {
+        const auto m = QRegularExpression(
+                           R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re"
+                           + word + "<")
+                           .match(QString::fromStdString(words.out));
+        EXPECT_TRUE(m.hasMatch()) << word.toStdString();
+        return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                      QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+    };
+    const double edge = kPdfEdge * 72 / 25.4; // a pixel of 600 dpi more at most
+    EXPECT_NEAR(box("Arriba").left(), edge, 0.13);
+    EXPECT_NEAR(box("Arriba").top(), edge, 0.13);
+    EXPECT_NEAR(box("Abajo").right(), 612 - edge, 0.13);
+    EXPECT_NEAR(box("Abajo").bottom(), 792 - edge, 0.13);
+
+    // The frame of the page is inked 6 mm in; outside it the paper stays white.
+    const auto r = testsupport::runProcess({"/usr/bin/pdftoppm",
+                                            "-r",
+                                            "100",
+                                            "-png",
+                                            "-singlefile",
+                                            file,
+                                            (dir / "orillas").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QImage page((dir / "orillas.png").string().c_str());
+    ASSERT_EQ(page.size(), QSize(850, 1100));
+    const int in = int(kPdfEdge / 25.4 * 100); // 23
+    EXPECT_EQ(inked(page, QRect(0, 0, 850, in - 1)), QRect());
+    EXPECT_EQ(inked(page, QRect(0, 0, in - 1, 1100)), QRect());
+    EXPECT_EQ(inked(page, QRect(850 - in + 1, 0, in - 1, 1100)), QRect());
+    EXPECT_EQ(inked(page, QRect(0, 1100 - in + 1, 850, in - 1)), QRect());
+    EXPECT_FALSE(inked(page, QRect(0, 0, in + 2, 1100)).isEmpty());
 }

@@ -190,9 +190,11 @@ TEST_F(SummaryTest, TheBlockLaysOutItsBoxesBandEntriesBarsAndRatingLine)
     EXPECT_NEAR(leftBox.top(), first - 0.2 * L, 1e-6);
     EXPECT_NEAR(leftBox.bottom(), first + 5 * L - 0.8 * L, 1e-6);
     EXPECT_NEAR(leftBox.left(), left - 5, 1e-6);
-    EXPECT_NEAR(leftBox.right(), headings.rect.width() + 2.5 * M, 1e-6);
+    // It holds the headings, half a character to spare; the right box reaches the page's edge
+    // with its frame.
+    EXPECT_NEAR(leftBox.right(), headings.rect.right() + 0.5 * M, 1e-6);
     EXPECT_NEAR(rightBox.left(), leftBox.right() + 0.5 * M, 1e-6);
-    EXPECT_NEAR(rightBox.right(), kPageWidth, 1e-6);
+    EXPECT_NEAR(rightBox.right() + boxes[1].penWidth / 2, kPageWidth, 1e-6);
     EXPECT_EQ(rightBox.top(), leftBox.top());
     EXPECT_EQ(rightBox.bottom(), leftBox.bottom());
 
@@ -227,16 +229,16 @@ TEST_F(SummaryTest, TheBlockLaysOutItsBoxesBandEntriesBarsAndRatingLine)
     EXPECT_NEAR(carl.rect.left(), left + c, 1e-6);
     EXPECT_FALSE(beto.bold);
 
-    // Bars: BETO's from the axis to 2 pixels short of the edge, CARL's to the left of it.
+    // Bars: BETO's from the axis to 2 pixels short of the box's edge, CARL's to the left of it.
     const auto b = bars(log);
     ASSERT_EQ(b.size(), 2u);
     const double p = 20 * 2.95 / 1.96, n = 20 * 0.99 / 1.96;
-    const double scale = (kPageWidth - rightBox.left() - 4) / (p + n);
-    const double axis = kPageWidth - 2 - p * scale;
+    const double scale = (rightBox.right() - rightBox.left() - 4) / (p + n);
+    const double axis = rightBox.right() - 2 - p * scale;
     const double height = (rightBox.height() - 2) / 2;
     EXPECT_EQ(b[0].colour, kBarDarkGreen);
     EXPECT_NEAR(b[0].rect.left(), axis, 1e-6);
-    EXPECT_NEAR(b[0].rect.right(), kPageWidth - 2, 1e-6);
+    EXPECT_NEAR(b[0].rect.right(), rightBox.right() - 2, 1e-6);
     EXPECT_NEAR(b[0].rect.top(), rightBox.top() + 2, 1e-6);
     EXPECT_NEAR(b[0].rect.height(), height, 1e-6);
     EXPECT_EQ(b[1].colour, kBarRed);
@@ -248,7 +250,7 @@ TEST_F(SummaryTest, TheBlockLaysOutItsBoxesBandEntriesBarsAndRatingLine)
     // short of its end; CARL's outside, black, from the axis.
     const Drawn betoLabel = textDrawn(log, "BETO");
     EXPECT_EQ(betoLabel.colour, QColor(Qt::yellow));
-    EXPECT_NEAR(betoLabel.rect.right(), kPageWidth - 2 - 3, 1e-6);
+    EXPECT_NEAR(betoLabel.rect.right(), rightBox.right() - 2 - 3, 1e-6);
     EXPECT_NEAR(betoLabel.rect.top(), b[0].rect.top() - 1, 1e-6);
     const Drawn carlLabel = textDrawn(log, "CARL");
     ASSERT_GE(carlLabel.rect.width() + 3, n * scale) << "the test expects CARL's bar short";
@@ -366,13 +368,27 @@ TEST_F(SummaryTest, ThirtyOneEntriesTakeFifteenLinesAndBlocksThatDoNotFitGoToThe
     EXPECT_EQ(textDrawn(log, "Pag.: 2").page, 2);
     EXPECT_EQ(textDrawn(log, "Club de prueba").page, 1);
 
-    // The bar labels at 12 x 15 / 31 points, one a bar; the entries on 11 lines a block.
-    EXPECT_EQ(textsOfSize(log, 12.0 * 15 / 31).size(), 4u * 31u);
-    EXPECT_EQ(bars(log).size(), 4u * 31u);
+    // The bar labels at most 12 x 15 / 31 points and no taller than their bars, one a bar,
+    // none over the next; the entries on 11 lines a block, inside the left box.
+    const auto b = bars(log);
+    ASSERT_EQ(b.size(), 4u * 31u);
+    std::vector<Drawn> labels;
+    for (const Drawn &d : drawn(log, Drawn::Kind::Text))
+        if (d.points < 12.0 * 15 / 31 + 1e-9)
+            labels.push_back(d);
+    ASSERT_EQ(labels.size(), 4u * 31u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_LE(labels[i].rect.height(), b[i].rect.height() + 1e-6);
+        if (i % 31 != 0) {
+            EXPECT_GE(labels[i].rect.top(), labels[i - 1].rect.bottom() - 1e-6);
+        }
+    }
     std::set<double> entryLines;
     for (const Drawn &d : textsOfSize(log, 12))
-        if (d.page == 1 && d.rect.top() < boxes[0].rect.bottom() && d.text.size() == 22)
+        if (d.page == 1 && d.rect.top() < boxes[0].rect.bottom() && d.text.size() == 22) {
             entryLines.insert(d.rect.top());
+            EXPECT_LT(d.rect.right(), boxes[0].rect.right()) << d.text.toStdString();
+        }
     EXPECT_EQ(entryLines.size(), 11u);
 }
 

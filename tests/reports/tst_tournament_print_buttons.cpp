@@ -1,12 +1,14 @@
 // The tournament control window's printing buttons as the program wires them, each reached
 // by Tab and pressed: "ImpCtsTor" previews the tournament's report on one portrait page, saved
-// through the preview's "Guardar como PDF", and the window ends once the preview is closed;
+// through the preview's "Guardar como PDF" by its key, a real message box saying where the
+// file went, and the window ends once the preview is closed;
 // "ImpHojTor" prints the tournament's game sheets (to PDF files on a machine without a
 // printer) and the window goes on.
 
 #include "ReportTesting.h"
 #include "SheetQuestions.h"
 #include "core/Session.h"
+#include "shell/MessageBoxes.h"
 #include "shell/Modules.h"
 #include "store/TableAccess.h"
 #include "support/DialogDriving.h"
@@ -17,10 +19,10 @@
 #include "tournament/TournamentData.h"
 #include "tournament/dialogs/TournamentDialogs.h"
 
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
-#include <QToolBar>
 
 #include <filesystem>
 
@@ -56,16 +58,24 @@ private slots:
     void theReportButtonPreviewsThePageAndEndsTheWindow()
     {
         const std::string pdf = (*m_dir / "torneo.pdf").string();
-        QString caption;
+        QString caption, tooltip, said;
         int pages = 0;
         bool enabled = false, windowOpen = true;
         QPageLayout::Orientation orientation = QPageLayout::Landscape;
-        onNextDialog([&](QWidget *w) {
-            QCOMPARE(w->windowTitle(), QString("Captura de juegos del torneo"));
-            QWidget *button = ctl(w, 212);
-            enabled = button->isEnabled();
-            QCOMPARE(button->toolTip(), QString("Imprimir reporte del torneo"));
-            onNextModal([&](QWidget *preview) {
+        shell::MessageBoxes boxes;
+        core::setMessages(&boxes);
+        ModalScript script;
+        script
+            .then([&](QWidget *w) {
+                QCOMPARE(w->windowTitle(), QString("Captura de juegos del torneo"));
+                QWidget *button = ctl(w, 212);
+                enabled = button->isEnabled();
+                QCOMPARE(button->toolTip(), QString("Imprimir reporte del torneo"));
+                QVERIFY(reach(button));
+                press(Qt::Key_Space);
+                windowOpen = w->isVisible();
+            })
+            .then([&](QWidget *preview) {
                 caption = preview->windowTitle();
                 auto *view = preview->findChild<QPrintPreviewWidget *>();
                 QTRY_VERIFY(view->pageCount() > 0);
@@ -75,17 +85,25 @@ private slots:
                 QVERIFY(preview->minimumSizeHint().height() <= 768);
                 QAction *save = preview->findChild<QAction *>("savePdf");
                 QVERIFY(save);
-                nameTheFile(pdf);
-                clickCentre(preview->findChild<QToolBar *>()->widgetForAction(save));
-                QTest::keyClick(preview, Qt::Key_Escape);
+                tooltip = save->toolTip();
+                // The key the README gives, pressed wherever the preview has its focus.
+                QTest::keySequence(focused(), QKeySequence("Ctrl+G"));
+                QVERIFY(reactivate(preview)); // once the boxes are gone, as a window manager does
+                press(Qt::Key_Escape);
+            })
+            .then([&](QWidget *files) { typeFileName(files, pdf); })
+            .then([&](QWidget *box) {
+                said = qobject_cast<shell::MessageBox *>(box)->textBox()->toPlainText();
+                press(Qt::Key_Return);
             });
-            QVERIFY(reach(button));
-            press(Qt::Key_Space);
-            windowOpen = w->isVisible();
-        });
         tournament::TORNEOLS("0001");
+        core::setMessages(nullptr);
+        QVERIFY(script.done());
         QVERIFY(enabled);
         QVERIFY(!windowOpen); // the window ended after the report
+        QCOMPARE(tooltip, QString("Guardar estas paginas en un archivo PDF (Ctrl+G)"));
+        // The box says where the file went (a long path may wrap).
+        QCOMPARE(said.remove('\n'), "Se guardo el archivo PDF en:" + QString::fromStdString(pdf));
         QCOMPARE(caption, QString("Vista previa: Reporte del torneo No. 1"));
         QCOMPARE(pages, 1);
         QCOMPARE(orientation, QPageLayout::Portrait);
@@ -113,8 +131,10 @@ private slots:
         const std::string backs = (*m_dir / "reversos.pdf").string();
         ScriptedMessages messages;
         messages.expect("YN", kSheetsPause1, false, [&] { nameTheFile(fronts); })
+            .expect("IN", "Se guardo el archivo PDF en:\r\n" + fronts)
             .expect("YN", kSheetsTurnOver, true)
-            .expect("YN", kSheetsPause2, false, [&] { nameTheFile(backs); });
+            .expect("YN", kSheetsPause2, false, [&] { nameTheFile(backs); })
+            .expect("IN", "Se guardo el archivo PDF en:\r\n" + backs);
         bool enabled = false, backToGames = false, windowOpen = false;
         onNextDialog([&](QWidget *w) {
             QWidget *button = ctl(w, 211);

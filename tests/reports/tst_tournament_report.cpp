@@ -136,10 +136,35 @@ TEST(SpreadingTest, EveryColumnKeepsItsPointsTenPixelsApart)
             out.emplace_back(p.y, p.registration);
         EXPECT_EQ(out, c.out);
     }
+}
 
-    std::vector<double> labels = {100, 105, 160, 170};
-    spreadLabels(labels, 100, 20);
-    EXPECT_EQ(labels, (std::vector<double>{120, 140, 160, 180}));
+// Labels 20 high between 100 and 200, given from the top down: each kept clear of the one
+// before and inside the room, moved no more than that asks; evenly closer only when the room
+// cannot hold them all.
+TEST(SpreadingTest, LabelsAreKeptApartByTheirHeightInsideTheirRoom)
+{
+    const struct
+    {
+        const char *what;
+        std::vector<double> in, out;
+    } cases[] = {
+        {"apart", {120, 150, 180}, {120, 150, 180}},
+        {"close", {120, 125, 170}, {120, 140, 170}},
+        {"over the top", {100, 105}, {110, 130}},
+        {"under the bottom", {150, 185, 195}, {150, 170, 190}},
+        {"all at one height", {150, 150, 150, 150}, {130, 150, 170, 190}},
+        {"more than the room holds",
+         {150, 150, 150, 150, 150, 150},
+         {110, 126, 142, 158, 174, 190}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> ys = c.in;
+        spreadLabels(ys, 100, 200, 20);
+        ASSERT_EQ(ys.size(), c.out.size());
+        for (std::size_t i = 0; i < ys.size(); ++i)
+            EXPECT_NEAR(ys[i], c.out[i], 1e-9) << i;
+    }
 }
 
 // Three series over three columns on an area from 100 to 300: the zero line in the middle,
@@ -482,8 +507,8 @@ TEST_F(TournamentReportTest, EightParticipantsHalfwayThrough)
 }
 
 // Nobody has played yet: each line flat at its performance; where two end close together
-// (CARL 500 and FELI 501) their labels are moved apart, half a line at least, each joined to
-// its line by a stroke.
+// (CARL 500 and FELI 501) their labels are moved apart, by their own height at least, each
+// joined to its line by a stroke.
 TEST_F(TournamentReportTest, BeforeAnyGameTheLabelsAreSpreadApart)
 {
     auto c = start(8, 0, {{"FELI", 501}});
@@ -491,7 +516,6 @@ TEST_F(TournamentReportTest, BeforeAnyGameTheLabelsAreSpreadApart)
     const TournamentReport report = reportOf(*c);
     DrawingLog log;
     renderPages(TournamentReportPage(report), kDpi, &log);
-    const double halfLine = textDrawn(log, kGamesHeading).rect.height() / 2;
 
     std::vector<std::pair<double, double>> ends; // the line's end and its label's centre
     std::map<QRgb, std::vector<QLineF>> strokes;
@@ -506,9 +530,13 @@ TEST_F(TournamentReportTest, BeforeAnyGameTheLabelsAreSpreadApart)
             EXPECT_EQ(l[j].p1().y(), l[j].p2().y()); // flat
         ends.emplace_back(l.back().p1().y(), l.back().p2().y());
     }
+    const auto labels = drawn(log, Kind::Text, kSeriesPalette[0]);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].points, 8);
+    const double labelHeight = labels[0].rect.height();
     bool moved = false;
     for (std::size_t n = 1; n < 8; ++n) {
-        EXPECT_GE(ends[n].second - ends[n - 1].second, halfLine - 1e-9);
+        EXPECT_GE(ends[n].second - ends[n - 1].second, labelHeight - 1e-9);
         moved = moved || ends[n].second != ends[n].first;
     }
     EXPECT_TRUE(moved);
@@ -578,8 +606,9 @@ TEST_F(TournamentReportTest, ThePdfReadsBackAsThePage)
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
-// A logo in the pictures folder heads the page at the margins, 20.37 mm high in its own
-// proportions; the margins of `Parametr` record 5 move everything.
+// A logo in the pictures folder heads the page at the margins, scaled into its square of
+// 20.37 mm in its own proportions, the date beside it; the margins of `Parametr` record 5
+// move everything.
 TEST_F(TournamentReportTest, TheLogoAndTheMargins)
 {
     auto c = start(4, 0);
@@ -588,30 +617,67 @@ TEST_F(TournamentReportTest, TheLogoAndTheMargins)
     logo.fill(Qt::blue);
     ASSERT_TRUE(logo.save(
         QString::fromStdString((m_dir.path() / "RECURSOS" / "LogoClub.JPG").string()), "JPG"));
-    auto parametr = store::ABREARCHIVO("Parametr");
-    ASSERT_TRUE(parametr);
-    store::Table &t = *store::area(*parametr);
-    ASSERT_TRUE(t.goTo(5));
-    ASSERT_TRUE(store::LOCKR(1, -1, *parametr));
-    ASSERT_TRUE(t.setString(t.fieldIndex("PARA"), " 10 15"));
-    ASSERT_TRUE(store::LOCKR(0, -1, *parametr));
-    store::CIERRA(*parametr);
+    ASSERT_NO_FATAL_FAILURE(testsupport::storeParameter(5, " 10 15"));
 
     const TournamentReport report = reportOf(*c);
     EXPECT_EQ(report.margins.top, 1.0);
     EXPECT_EQ(report.margins.left, 1.5);
     ASSERT_FALSE(report.logo.isNull());
     DrawingLog log;
-    renderPages(TournamentReportPage(report), kDpi, &log);
+    const double width = renderPages(TournamentReportPage(report), kDpi, &log).front().width();
     const auto pictures = drawn(log, Kind::Picture);
     ASSERT_EQ(pictures.size(), 1u);
     const double cm = kDpi / 2.54;
-    EXPECT_NEAR(pictures[0].rect.left(), 1.5 * cm, 0.01);
-    EXPECT_NEAR(pictures[0].rect.top(), 1.0 * cm, 0.01);
-    EXPECT_NEAR(pictures[0].rect.height(), 2.037 * cm, 0.01);
-    EXPECT_NEAR(pictures[0].rect.width(), 2 * 2.037 * cm, 0.01);
-    EXPECT_NEAR(textDrawn(log, report.printedAt).rect.left(), 1.5 * cm + 2.037 * cm, 0.01);
+    const QRectF drawnLogo = pictures[0].rect;
+    EXPECT_NEAR(drawnLogo.left(), 1.5 * cm, 0.01);
+    EXPECT_NEAR(drawnLogo.top(), 1.0 * cm, 0.01);
+    // Twice as wide as high, it fills its square's width and the date starts beside it.
+    EXPECT_NEAR(drawnLogo.width(), 2 * drawnLogo.height(), 0.01);
+    EXPECT_LE(drawnLogo.width(), 2.037 * cm + 0.01);
+    EXPECT_NEAR(textDrawn(log, report.printedAt).rect.left(), drawnLogo.right(), 0.01);
     EXPECT_NEAR(textDrawn(log, "  Cuotas por juego: ").rect.left(),
                 1.5 * cm + textDrawn(log, "  Cuotas por juego: ").rect.width() / 20,
                 0.01);
+    // The wider margin leaves the blocks less room: the page shrinks to keep them on it.
+    EXPECT_LT(drawnLogo.width(), 2.037 * cm - 1);
+    for (const reports::Drawn &d : log)
+        EXPECT_LE(std::max(d.rect.right(), std::max(d.line.x1(), d.line.x2())), width + 0.01)
+            << d.text.toStdString();
+}
+
+// The auction's columns: price and buyer's percentage apart, the percentage under "%Ad";
+// nothing there for a participant nobody bought.
+TEST_F(TournamentReportTest, ThePriceAndTheBuyersPercentageStandApart)
+{
+    auto c = start(4, 0);
+    ASSERT_TRUE(c);
+    TournamentReport report = reportOf(*c);
+    ASSERT_EQ(report.rows.size(), 4u);
+    report.rows[0].buyer = "AJG ";
+    report.rows[0].price = 150;
+    report.rows[0].buyerPercent = 100;
+    report.rows[1].buyerPercent = 50; // nobody bought him
+    DrawingLog log;
+    renderPages(TournamentReportPage(report), kDpi, &log);
+    Layout accounts = layoutFrom(log, kAccountsHeading);
+    accounts.line = textDrawn(log, kGamesHeading).rect.height();
+    accounts.top = textDrawn(log, kAccountsHeading).rect.top() - 2 * accounts.line;
+    auto at = [&](std::size_t row, double end) {
+        std::vector<std::string> out;
+        for (const reports::Drawn &d :
+             textsBetween(log, accounts.y(3 + double(row)), accounts.y(4 + double(row))))
+            if (std::abs(d.rect.right() - accounts.x(end)) < 0.5)
+                out.push_back(d.text.toStdString());
+        return out;
+    };
+    EXPECT_EQ(at(0, 69), std::vector<std::string>{"150"});
+    EXPECT_EQ(at(0, 73), std::vector<std::string>{"100"});
+    EXPECT_EQ(at(1, 69), std::vector<std::string>{"0"});
+    EXPECT_TRUE(at(1, 73).empty());
+
+    const std::string file = (m_dir.path() / "subasta.pdf").string();
+    ASSERT_TRUE(writePdf(TournamentReportPage(report), file));
+    const std::string text = testsupport::squeezedPdfText(file);
+    EXPECT_NE(text.find("AJG 150 100 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("50%"), std::string::npos) << text;
 }

@@ -65,24 +65,28 @@ inline void doubleClick(QWidget *w, int list, int row)
     QTest::mouseRelease(browse->viewport(), Qt::LeftButton, {}, centre);
 }
 
-// Types a file name into the file dialog that opens next and accepts it. The dialog's name
-// field takes the focus a moment after the dialog shows, later on a busy machine.
+// Types a file name into file dialog `w` and accepts it. The dialog's name field takes the
+// focus a moment after the dialog shows, later on a busy machine.
+inline void typeFileName(QWidget *w, const std::string &path)
+{
+    const auto inside = [w] {
+        QWidget *f = QApplication::focusWidget();
+        return f && w->isAncestorOf(f);
+    };
+    if (!QTest::qWaitFor(inside, 5000)) {
+        qobject_cast<QDialog *>(w)->reject();
+        QFAIL("the file dialog never took the focus");
+    }
+    QWidget *field = QApplication::focusWidget();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QString::fromStdString(path));
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Names the file in the file dialog that opens next.
 inline void nameTheFile(const std::string &path)
 {
-    onNextModal([path](QWidget *w) {
-        const auto inside = [w] {
-            QWidget *f = QApplication::focusWidget();
-            return f && w->isAncestorOf(f);
-        };
-        if (!QTest::qWaitFor(inside, 5000)) {
-            qobject_cast<QDialog *>(w)->reject();
-            QFAIL("the file dialog never took the focus");
-        }
-        QWidget *field = QApplication::focusWidget();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, QString::fromStdString(path));
-        QTest::keyClick(field, Qt::Key_Return);
-    });
+    onNextModal([path](QWidget *w) { typeFileName(w, path); });
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include "support/Environment.h"
 #include "support/ScriptedMessages.h"
+#include "support/VirtualDisplay.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -30,3 +31,8 @@
 // testsupport::useOffscreenScreens).
 #define ZARVENDO_QTEST_MAIN_ON_SCREENS(TestObject, screensJson)                                    \
     ZARVENDO_QTEST_MAIN_WITH(TestObject, testsupport::useOffscreenScreens(screensJson))
+
+// Like ZARVENDO_QTEST_MAIN, on a real X server with a window manager (see
+// testsupport::useVirtualDisplay): for a window's main path with the real message boxes.
+#define ZARVENDO_QTEST_MAIN_ON_DISPLAY(TestObject)                                                 \
+    ZARVENDO_QTEST_MAIN_WITH(TestObject, testsupport::useVirtualDisplay())

@@ -1,13 +1,15 @@
 // The closing of a long tournament on real tables: its questions; the three modes with what
 // each leaves in every table, as an independent reader sees them (the rows of other dates
 // and tournaments untouched, no deleted row left unpacked); after each, no "Torneo.INI" and
-// the rebuild run; the window's entry, stopped or carried through; a change by another copy
-// between the questions and the closing; and a closing cut short by an injected failure at
-// points all through its work, after which its backup gives the folder back byte for byte.
+// the rebuild run; the books of random tournaments balancing after each closing; the window's
+// entry, stopped or carried through; a change by another copy between the questions and the
+// closing; and a closing cut short by an injected failure at points all through its work, after
+// which its backup gives the folder back byte for byte.
 
-#include "TournamentFixture.h"
+#include "ControlFixture.h"
 
 #include "club/Backup.h"
+#include "meeting/Capture.h"
 #include "meeting/Catalogs.h"
 #include "meeting/Text.h"
 #include "store/io/FaultInjectingFileSystem.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
+#include <random>
 #include <set>
 
 using namespace tournament;
@@ -80,7 +84,7 @@ struct Final
     int place = 0, tantosDiff = 0, income = 0, expense = 0;
 };
 
-class ClosingTest : public TournamentFixture
+class ClosingTest : public ControlFixture
 {
 protected:
     void SetUp() override
@@ -301,9 +305,9 @@ TEST_F(ClosingTest, ACompleteTournamentKeepsItsPlacesAndMoney)
 }
 
 // Games left unplayed, kept as a meeting: the unplayed game, the tournament's row and its
-// participants' rows go, and so does the club's "ImpuestosTorneo" row; the played games,
-// the "Impuestos" row and the other club rows of the date stay, and each participant's
-// money is in `IngEgrSe`.
+// participants' rows go; the played games, the club's "Impuestos" and "ImpuestosTorneo"
+// rows (the fees the participants paid stay paid) and the other club rows of the date stay,
+// and each participant's money is in `IngEgrSe`.
 TEST_F(ClosingTest, MeetingModeKeepsThePlayedGamesAndTheImpuestosRow)
 {
     ASSERT_NO_FATAL_FAILURE(startTournament(2));
@@ -320,10 +324,146 @@ TEST_F(ClosingTest, MeetingModeKeepsThePlayedGamesAndTheImpuestosRow)
     EXPECT_EQ(read("JUEGOS.DBF", {0}).front(), "-|20240308");
     EXPECT_EQ(read("TORNEOSR.DBF", {0, 1}), (std::vector<std::string>{"-|1|20240301"}));
     EXPECT_EQ(read("TORPARTI.DBF", {0, 1, 6}), earlier);
-    EXPECT_EQ(only(read("CTASCLUB.DBF", {0, 1, 2}), "20240315"),
-              (std::vector<std::string>{"-|20240315|Impuestos|@@@", "-|20240315|Refrescos|REF"}));
+    // The Doble and the Zapato played leave 10 and 30; 400 of fees less 340 of prizes.
+    EXPECT_EQ(only(read("CTASCLUB.DBF", {0, 1, 2, 4}), "20240315"),
+              (std::vector<std::string>{"-|20240315|Impuestos|@@@|40",
+                                        "-|20240315|ImpuestosTorneo|@@@|60",
+                                        "-|20240315|Refrescos|REF|50"}));
     EXPECT_EQ(sorted(only(read("INGEGRSE.DBF", {0, 1, 2, 3}), "20240315")), sorted(moneyRows()));
     ASSERT_NO_FATAL_FAILURE(expectRebuilt(true));
+}
+
+// Tournaments drawn at random (4 to 8 of the players, stakes, fee, prize percentages, an
+// auction with odd prices and 50 % among its percentages, results, games left unplayed, all
+// of one participant's among them), closed in each mode. Read back from the tables alone, the
+// participants' game money and `IngEgrSe` amounts of the date and the club's rows of the date add
+// up to exactly zero, and the meeting capture of the date lists every player with money there and
+// adds up to zero as well; erased, nothing of the date is left.
+TEST_F(ClosingTest, TheBooksBalanceAfterEveryClosing)
+{
+    std::mt19937 random(31);
+    const auto draw = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const ClosingMode modes[] = {ClosingMode::Complete, ClosingMode::Meeting, ClosingMode::Erase};
+    for (int round = 0; round < 9; ++round) {
+        const ClosingMode mode = modes[round % 3];
+        const Date date = kToday.addDays(7 * round);
+        const std::string day = date.dtos();
+        SCOPED_TRACE("round " + std::to_string(round) + " on " + day);
+
+        std::string number;
+        {
+            auto def = openDefinition();
+            ASSERT_TRUE(def);
+            def->setDate(date);
+            std::vector<std::string> players = firstPlayers(12);
+            std::shuffle(players.begin(), players.end(), random);
+            players.resize(std::size_t(draw(4, 8)));
+            registerAll(*def, players);
+            Fees &fees = def->fees();
+            fees.fee = draw(1, 99);
+            fees.first = draw(20, 60);
+            fees.second = draw(0, 25);
+            fees.third = draw(0, 15);
+            fees.tax = 100 - fees.first - fees.second - fees.third;
+            const int count = def->participants();
+            for (int row = 0; row < count; ++row)
+                def->setAuction(row,
+                                def->LISPAR()[std::size_t(draw(0, count - 1))].initials,
+                                draw(0, 99),
+                                draw(0, 1) ? 50 : draw(0, 100));
+            ASSERT_TRUE(def->TORL_GJ(1, std::uint64_t(round)));
+            number = def->NUMTOR();
+        }
+        int unplayed = 0;
+        {
+            auto control = Control::open(number);
+            ASSERT_TRUE(control) << control.status().toString();
+            Control &c = **control;
+            for (int points = 1; points <= 3; ++points) {
+                const int winner = draw(1, 40);
+                ASSERT_TRUE(*c.setStake(points, false, winner));
+                ASSERT_TRUE(*c.setStake(points, true, winner + draw(0, 15)));
+            }
+            std::vector<int> order(c.JUETOR().size());
+            std::iota(order.begin(), order.end(), 1);
+            std::shuffle(order.begin(), order.end(), random);
+            if (mode != ClosingMode::Complete) {
+                // Some of the games, none of one participant's: his fee stays without a game.
+                const std::string &absent
+                    = c.DATPAR()[std::size_t(draw(0, int(c.DATPAR().size()) - 1))].initials;
+                std::erase_if(order, [&](int game) {
+                    const auto &seats = c.JUETOR()[std::size_t(game - 1)].players;
+                    return std::find(seats.begin(), seats.end(), absent) != seats.end();
+                });
+                order.resize(std::size_t(draw(0, int(order.size()))));
+            }
+            for (const int game : order) {
+                const int winners = draw(0, 4) == 0 ? draw(0, 100) : draw(101, 160);
+                ASSERT_NO_FATAL_FAILURE(
+                    result(c, game, winners, draw(0, winners), draw(0, 5) == 0));
+            }
+            unplayed = c.unplayedGames();
+        }
+        club::RebuildProgress quiet;
+        m_messages.expect("IN", kRebuilt);
+        ASSERT_TRUE(closeTournament(number, mode, quiet, unplayed).closed);
+        ASSERT_TRUE(m_messages.done());
+
+        // The rows of the date, as the independent reader sees them: their fields at
+        // `columns`, the date first.
+        const auto ofDate = [&](const char *file, std::vector<int> columns) {
+            columns.insert(columns.begin(), 0);
+            std::vector<QStringList> rows;
+            for (const std::string &row : read(file, columns)) {
+                const QStringList fields = QString::fromStdString(row).split('|');
+                if (fields.value(0) == "-" && fields.value(1).toStdString() == day)
+                    rows.push_back(fields.mid(2));
+            }
+            return rows;
+        };
+        const auto games = ofDate("JUEGOS.DBF", {1, 2, 3, 4, 7, 8});
+        const auto other = ofDate("INGEGRSE.DBF", {1, 2, 3});
+        const auto club = ofDate("CTASCLUB.DBF", {1, 4, 5});
+        if (mode == ClosingMode::Erase) {
+            EXPECT_TRUE(games.empty() && other.empty() && club.empty());
+            continue;
+        }
+        std::map<std::string, long long> money;
+        for (const QStringList &g : games) {
+            for (int seat = 0; seat < 4; ++seat)
+                money[g[seat].toStdString()] += seat < 2 ? g[4].toLongLong() : -g[5].toLongLong();
+        }
+        for (const QStringList &o : other)
+            money[o[0].toStdString()] += o[1].toLongLong() - o[2].toLongLong();
+        long long books = 0;
+        for (const auto &[initials, amount] : money)
+            books += amount;
+        std::vector<std::string> clubRows;
+        for (const QStringList &row : club) {
+            clubRows.push_back(row[0].toStdString());
+            books += row[1].toLongLong() - row[2].toLongLong();
+        }
+        EXPECT_EQ(clubRows, (std::vector<std::string>{"Impuestos", "ImpuestosTorneo"}));
+        EXPECT_EQ(books, 0);
+
+        auto capture = meeting::Capture::open(date);
+        ASSERT_TRUE(capture) << capture.status().toString();
+        std::set<std::string> listed;
+        long long shown = 0;
+        for (const meeting::AccountRow &a : (*capture)->accounts()) {
+            listed.insert(meeting::trimmed(a.initials));
+            shown += a.balance;
+        }
+        for (const meeting::ClubListRow &row : (*capture)->clubRows())
+            shown += row.income - row.expense;
+        std::set<std::string> withMoney;
+        for (const auto &[initials, amount] : money)
+            withMoney.insert(initials);
+        EXPECT_EQ(listed, withMoney);
+        EXPECT_EQ(shown, 0);
+    }
 }
 
 // Erased: every row of the tournament and of its date goes from `TorneosR`, `TorParti`,

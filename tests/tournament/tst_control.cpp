@@ -305,9 +305,9 @@ TEST_F(ControlTest, AParticipantsAccount)
                 return int(i);
         return -1;
     };
-    // No game played: the standings go by performance, DORA, ANA, CARL, BETO, EDUA. ANA
-    // keeps half of the 2nd auction prize (75) and takes half of DORA's (135) and CARL's
-    // (45), whom she bought.
+    // No game played: the standings go by performance, DORA, ANA, CARL, BETO, EDUA. Of the
+    // 2nd auction prize (75) her buyer takes half rounded up (38) and she the 37 left; she
+    // takes half rounded up of DORA's (135) and CARL's (45), whom she bought.
     TournamentAccount a = c->account(rowOf("ANA "));
     EXPECT_EQ(a.initials, "ANA ");
     EXPECT_EQ(a.name, "Ana Lopez");
@@ -319,16 +319,31 @@ TEST_F(ControlTest, AParticipantsAccount)
     EXPECT_EQ(a.auction[0].price, 200);
     EXPECT_EQ(a.auction[0].percent, 50);
     EXPECT_EQ(a.auction[0].cost, 100);
-    EXPECT_EQ(a.auction[0].prize, 38);
-    int costs = 0, prizes = 0;
-    for (const auto &line : a.auction) {
-        costs += line.cost;
+    EXPECT_EQ(a.auction[0].prize, 37);
+    int prizes = 0;
+    for (const auto &line : a.auction)
         prizes += line.prize;
-    }
-    EXPECT_EQ(prizes, 38 + 68 + 23);
-    EXPECT_EQ(a.auctionPrize, prizes);
-    EXPECT_EQ(a.auctionPurchases, costs);
+    EXPECT_EQ(prizes, 37 + 68 + 23);
     EXPECT_EQ(a.totalExpense(), 100);
+    // Every account's lines are the parts its row counts, and together they are the whole
+    // auction: the prices paid and the prizes given.
+    int allCosts = 0, allPrizes = 0;
+    for (std::size_t row = 0; row < c->DATPAR().size(); ++row) {
+        const TournamentAccount each = c->account(int(row));
+        int rowCosts = 0, rowPrizes = 0;
+        for (const auto &line : each.auction) {
+            rowCosts += line.cost;
+            rowPrizes += line.prize;
+        }
+        EXPECT_EQ(rowCosts, each.auctionPurchases) << each.initials;
+        EXPECT_EQ(rowPrizes, each.auctionPrize) << each.initials;
+        EXPECT_EQ(each.auctionPurchases, c->DATPAR()[row].auctionPurchases);
+        EXPECT_EQ(each.auctionPrize, c->DATPAR()[row].auctionPrize);
+        allCosts += rowCosts;
+        allPrizes += rowPrizes;
+    }
+    EXPECT_EQ(allCosts, c->tally().auction.total);
+    EXPECT_EQ(allPrizes, c->tally().auction.total - c->tally().auction.tax);
 
     ASSERT_TRUE(c->storeOtherAmounts(rowOf("ANA "), 25, 10));
     EXPECT_EQ(tableRows("IngEgrSe", {"FECH", "INIC", "OTIN", "OTEG"}),

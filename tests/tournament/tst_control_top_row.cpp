@@ -235,6 +235,7 @@ private slots:
                     "Deseas una pausa despues de imprimir cada pagina de la 1ra parte?",
                     false,
                     [&] { nameTheFile(fronts); })
+            .expect("IN", "Se guardo el archivo PDF en:\r\n" + fronts)
             .expect("YN",
                     "Para imprimir la 2da parte deberas acomodar las hojas para que se impriman "
                     "en el reverso\r\nDa clic en \"Si\" para iniciar la 2da parte de la "

@@ -11,8 +11,10 @@
 #include "tournament/Scoreboard.h"
 #include "tournament/TournamentFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 using namespace tournament;
 using namespace testsupport;
@@ -44,8 +46,8 @@ protected:
 
 // Eight players at two tables: results of games 1, 2 and 4 (game 3, at table 1, still
 // running). The board shows the standings exactly as the control computes them, in place
-// order with the first three marked; game 3 in play at table 1 and game 6 at table 2; the
-// rest of the games not played, in order, as the next ones.
+// order with the first three marked; game 3 alone in play (its players are not free for the
+// next turn yet); the rest of the games not played, in order, as the next ones.
 TEST_F(ScoreboardTest, ShowsTheStandingsAndTheGamesAsTheControlComputesThem)
 {
     auto c = start(firstPlayers(8), 100);
@@ -77,57 +79,92 @@ TEST_F(ScoreboardTest, ShowsTheStandingsAndTheGamesAsTheControlComputesThem)
     const auto &games = c->JUETOR();
     EXPECT_EQ(v.games, int(games.size()));
     EXPECT_EQ(v.played, 3);
-    EXPECT_EQ(numbers(v.inPlay), (std::vector<int>{3, 6}));
+    EXPECT_EQ(numbers(v.inPlay), (std::vector<int>{3}));
     EXPECT_EQ(v.inPlay[0].table, 1);
-    EXPECT_EQ(v.inPlay[1].table, 2);
     EXPECT_EQ(v.inPlay[0].players, games[2].players);
     std::vector<int> rest;
     for (const TournamentGame &g : games)
-        if (!g.played() && g.number != 3 && g.number != 6)
+        if (!g.played() && g.number != 3)
             rest.push_back(g.number);
     EXPECT_EQ(numbers(v.next), rest);
     EXPECT_TRUE(m_messages.done());
 }
 
-// The games left at each table: the first is in play, whatever order the results came in;
-// a table whose games are all played has none in play.
-TEST(Scoreboard, TheFirstGameLeftAtEachTableIsInPlay)
+// The schedule is played in turns of one game per table: the earliest turn with a game left
+// is in play, whatever order the results came in, and the other games left follow in
+// schedule order.
+TEST(Scoreboard, TheEarliestTurnWithAGameLeftIsInPlay)
 {
     struct Case
     {
         const char *name;
-        std::vector<int> played; // of games 1..9 at tables 1, 2, 3, 1, 2, 3, ...
+        int tables;
+        int games;
+        std::vector<int> played;
         std::vector<int> inPlay, next;
     };
     const Case cases[] = {
-        {"none played", {}, {1, 2, 3}, {4, 5, 6, 7, 8, 9}},
-        {"a table ahead", {1, 4, 2}, {7, 5, 3}, {6, 8, 9}},
-        {"results out of order", {5, 9}, {1, 2, 3}, {4, 6, 7, 8}},
-        {"table 1 done", {1, 4, 7}, {2, 3}, {5, 6, 8, 9}},
-        {"all played", {1, 2, 3, 4, 5, 6, 7, 8, 9}, {}, {}},
+        {"none played", 2, 8, {}, {1, 2}, {3, 4, 5, 6, 7, 8}},
+        {"half the turn played", 2, 8, {2}, {1}, {3, 4, 5, 6, 7, 8}},
+        {"a later turn's result first", 2, 8, {1, 4}, {2}, {3, 5, 6, 7, 8}},
+        {"a later turn played whole first", 2, 8, {3, 4}, {1, 2}, {5, 6, 7, 8}},
+        {"the turn done", 2, 8, {1, 2}, {3, 4}, {5, 6, 7, 8}},
+        {"a table ahead of the others", 3, 9, {1, 4, 2}, {3}, {5, 6, 7, 8, 9}},
+        {"a turn of fewer games at the end", 2, 5, {1, 2, 3, 4}, {5}, {}},
+        {"one table", 1, 5, {1, 3}, {2}, {4, 5}},
+        {"all played", 2, 4, {1, 2, 3, 4}, {}, {}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        std::vector<TournamentGame> games(9);
-        for (int n = 1; n <= 9; ++n) {
+        std::vector<TournamentGame> games(std::size_t(k.games));
+        for (int n = 1; n <= k.games; ++n) {
             games[std::size_t(n - 1)].number = n;
-            games[std::size_t(n - 1)].table = (n - 1) % 3 + 1;
+            games[std::size_t(n - 1)].table = (n - 1) % k.tables + 1;
         }
         for (int n : k.played)
             games[std::size_t(n - 1)].points = 1;
         std::vector<TournamentGame> inPlay, next;
-        splitPending(games, inPlay, next);
-        std::vector<int> byTable;
-        for (const TournamentGame &g : inPlay)
-            byTable.push_back(g.table);
-        EXPECT_TRUE(std::is_sorted(byTable.begin(), byTable.end()));
-        std::vector<int> expected = k.inPlay;
-        std::sort(expected.begin(), expected.end(), [](int a, int b) {
-            return (a - 1) % 3 < (b - 1) % 3;
-        });
-        EXPECT_EQ(numbers(inPlay), expected);
+        splitPending(games, k.tables, inPlay, next);
+        EXPECT_EQ(numbers(inPlay), k.inPlay);
         EXPECT_EQ(numbers(next), k.next);
     }
+}
+
+// Twelve players at three tables, the results entered out of order: after each, the games in
+// play are what is left of the earliest turn, no player sits in two of them, and every other
+// game left follows in schedule order.
+TEST_F(ScoreboardTest, ResultsOutOfOrderNeverSeatAPlayerInTwoGamesInPlay)
+{
+    auto c = start(firstPlayers(12), 100);
+    ASSERT_TRUE(c);
+    struct Step
+    {
+        int game; // whose result is entered; 0 for none
+        std::vector<int> inPlay;
+    };
+    const Step steps[]
+        = {{0, {1, 2, 3}}, {2, {1, 3}}, {5, {1, 3}}, {1, {3}}, {4, {3}}, {3, {6}}, {6, {7, 8, 9}}};
+    Scoreboard board;
+    for (const Step &step : steps) {
+        SCOPED_TRACE("after game " + std::to_string(step.game));
+        if (step.game != 0) {
+            ASSERT_NO_FATAL_FAILURE(result(*c, step.game, 120, 50));
+        }
+        board.poll();
+        const ScoreboardView &v = board.view();
+        EXPECT_EQ(numbers(v.inPlay), step.inPlay);
+        std::set<std::string> seated;
+        for (const TournamentGame &g : v.inPlay)
+            for (const std::string &player : g.players)
+                EXPECT_TRUE(seated.insert(player).second) << player << " in two games in play";
+        std::vector<int> left;
+        for (const TournamentGame &g : c->JUETOR())
+            if (!g.played()
+                && std::find(step.inPlay.begin(), step.inPlay.end(), g.number) == step.inPlay.end())
+                left.push_back(g.number);
+        EXPECT_EQ(numbers(v.next), left);
+    }
+    EXPECT_TRUE(m_messages.done());
 }
 
 // Polling without a change reads only "Torneo.INI" and writes nothing. Every change another

@@ -30,6 +30,7 @@
 #include <QDate>
 #include <QImage>
 #include <QScreen>
+#include <QSet>
 
 using namespace testsupport;
 using core::Date;
@@ -142,6 +143,37 @@ private slots:
         QCOMPARE(standings.mid(8 + 3 * 7, 7).at(3), QString("-3"));
         QTest::qWait(2500);
         QCOMPARE(w.board().tableReads(), reads);
+    }
+
+    // Eight players at two tables, the results coming in out of order from another copy: the
+    // games in play are what is left of the earliest turn, no player in two of them, and the
+    // next turn shows once its players are free.
+    void theGamesInPlayAreWhatIsLeftOfTheEarliestTurn()
+    {
+        generate(8);
+        otherCopysResult("1", "120", "50");
+        otherCopysResult("4", "101", "0");
+        ScoreboardWindow w;
+        w.resize(1366, 768);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        painted(w);
+        QCOMPARE(gameNumbers(w, "en juego"), QStringList({"2"}));
+        QCOMPARE(gameNumbers(w, "siguientes").mid(0, 3), QStringList({"3", "5", "6"}));
+
+        otherCopysResult("2", "130", "20");
+        QTRY_COMPARE_WITH_TIMEOUT(gameNumbers(w, "en juego"), QStringList({"3"}), 2000);
+        otherCopysResult("3", "140", "30");
+        QTRY_COMPARE_WITH_TIMEOUT(gameNumbers(w, "en juego"), QStringList({"5", "6"}), 2000);
+        QCOMPARE(gameNumbers(w, "siguientes").value(0), QString("7"));
+        // The two pairs of each game in play, as drawn: eight different players.
+        const QStringList texts = shown(w, "en juego");
+        QStringList seated;
+        for (int i = int(texts.indexOf("Contra")) + 3; i + 1 < texts.size(); i += 4)
+            for (const QString &pair : {texts[i], texts[i + 1]})
+                seated << pair.split(" / ");
+        QCOMPARE(seated.size(), 8);
+        QCOMPARE(QSet<QString>(seated.begin(), seated.end()).size(), 8);
     }
 
     // At 1920 x 1080: the standings of eight after four results, the first three places on

@@ -1,10 +1,13 @@
 // The standings and money of a tournament computed from its games (no tables): the points a
 // game is worth by its tantos, the stakes doubled for a Justina, the pots and their prizes
-// rounded half up, the auction shares split with the buyer, the order of the standings.
+// rounded half up, the auction shares split with the buyer so that no unit is made or lost,
+// the order of the standings.
 
 #include "tournament/Standings.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace tournament;
 
@@ -238,4 +241,92 @@ TEST(Standings, NothingAccumulatesAcrossRecomputes)
     EXPECT_EQ(first, second);
     EXPECT_EQ(rowOf(rows, "P11 ").otherIncome, 30);
     EXPECT_EQ(rowOf(rows, "P11 ").totalExpense, 105);
+}
+
+// The buyer's part is his percentage rounded half up, the participant's what is left: the
+// two parts are always the whole, odd amounts at 50 % included.
+TEST(Standings, AnAuctionSplitAddsUpToTheWhole)
+{
+    struct Case
+    {
+        int amount, percent, participant, buyer;
+    };
+    const Case cases[] = {
+        {25, 50, 12, 13},
+        {41, 50, 20, 21},
+        {200, 50, 100, 100},
+        {47, 33, 31, 16}, // 15.51
+        {61, 70, 18, 43}, // 42.7
+        {35, 0, 35, 0},
+        {35, 100, 0, 35},
+        {0, 50, 0, 0},
+        {10, 150, -5, 15}, // above 100 the participant's own part goes negative
+    };
+    for (const Case &c : cases) {
+        const Split split = splitWithBuyer(c.amount, c.percent);
+        EXPECT_EQ(split.participant, c.participant) << c.amount << " at " << c.percent;
+        EXPECT_EQ(split.buyer, c.buyer) << c.amount << " at " << c.percent;
+    }
+
+    // A buyer who is not a participant (damaged data) takes nothing: the whole stays with
+    // the participant instead of standing on nobody's books.
+    const std::vector<Standing> rows
+        = {participant("A   ", 1, 500, "ZZZZ", 25), participant("B   ", 2, 500, "B   ", 25)};
+    EXPECT_EQ(auctionSplit(rows, rows[0], 25).participant, 25);
+    EXPECT_EQ(auctionSplit(rows, rows[0], 25).buyer, 0);
+    EXPECT_EQ(auctionSplit(rows, rows[1], 25).participant, 12);
+    EXPECT_EQ(auctionSplit(rows, rows[1], 25).buyer, 13);
+}
+
+// What the participants collect and pay (games, fees, auction prices, prizes) and what the
+// club keeps (the stakes' tax and the taxes of both pots) add up to exactly zero, for odd
+// prices, odd pots and any percentages; first the 8 participants bought at 50 % for
+// 25/35/47/61/40/15/20/33, then tournaments drawn at random.
+TEST(Standings, TheParticipantsAndTheClubAddUpToZero)
+{
+    std::mt19937 random(31);
+    const auto draw = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool example = round == 0;
+        const int count = example ? 8 : draw(4, 10);
+        std::vector<Standing> rows = participants(count);
+        const int prices[] = {25, 35, 47, 61, 40, 15, 20, 33};
+        for (int i = 0; i < count; ++i) {
+            Standing &r = rows[std::size_t(i)];
+            r.buyer = rows[std::size_t(example ? (i + 1) % count : draw(0, count - 1))].initials;
+            r.price = example ? prices[i] : draw(0, 99);
+            r.buyerPercent = example || draw(0, 1) ? 50 : draw(0, 100);
+            r.performance = draw(400, 600);
+        }
+        Fees fees;
+        fees.fee = example ? 33 : draw(0, 77);
+        if (!example) {
+            fees.first = draw(0, 60);
+            fees.second = draw(0, 30);
+            fees.third = draw(0, 20);
+        }
+        std::vector<TournamentGame> games;
+        for (int g = draw(0, 20); g > 0; --g) {
+            std::vector<std::string> seats;
+            for (const Standing &r : rows)
+                seats.push_back(r.initials);
+            std::shuffle(seats.begin(), seats.end(), random);
+            games.push_back(game({seats[0], seats[1], seats[2], seats[3]},
+                                 draw(0, 3),
+                                 draw(0, 4) == 0,
+                                 draw(101, 150),
+                                 draw(0, 100)));
+        }
+        const Tally t = computeStandings(games, rows, kStakes, fees, {});
+        long long participants = 0, auction = 0;
+        for (const Standing &r : rows) {
+            participants += r.balance;
+            auction += r.auctionPrize - r.auctionPurchases;
+        }
+        EXPECT_EQ(auction + t.auction.tax, 0);
+        EXPECT_EQ(participants + t.stakesTax + t.tournament.tax + t.auction.tax, 0);
+    }
 }

@@ -159,7 +159,7 @@ private slots:
                                  "Repo_GDR",       "Repo_IHC",        "Repo_JXJ",
                                  "Util_Cac",       "Util_CaE",        "Defi_Imp",
                                  "Acer_NoH",       "Expl_Des",        "Repo_FAF",
-                                 "Util_Res",       "Torn_Lar_Pan"};
+                                 "Util_Res",       "Torn_Lar_Pan",    "Util_Car"};
         for (const QString &topic : topics) {
             QVERIFY2(ui::hasHelpTopic(topic), qPrintable(topic));
             const QString page = ui::helpPage(topic);

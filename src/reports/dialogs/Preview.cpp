@@ -21,7 +21,7 @@ namespace reports {
 namespace {
 
 // The printer set up for the report. A real printer paints in its printable area, as its
-// device units go; a PDF page has no such edge, so it is painted whole.
+// device units go; a PDF gets the printable area of a common printer, as `writePdf` does.
 void setUp(QPrinter &printer, const Report &report)
 {
     const PageSetup setup = report.setup();
@@ -31,7 +31,9 @@ void setUp(QPrinter &printer, const Report &report)
     printer.setCreator("Zarvendo " + QString::fromStdString(core::Session::instance().VERSION));
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         printer.setResolution(kPrintResolution);
-        printer.setFullPage(true);
+        printer.setFullPage(false);
+        printer.setPageMargins(QMarginsF(kPdfEdge, kPdfEdge, kPdfEdge, kPdfEdge),
+                               QPageLayout::Millimeter);
     }
 }
 
@@ -42,7 +44,10 @@ void paintOn(QPrinter &printer, const Report &report)
         core::ERROR("No se pudo iniciar la impresion en " + printer.printerName().toStdString());
         return;
     }
-    Canvas canvas{painter, [&printer] { return printer.newPage(); }};
+    Canvas canvas{painter,
+                  [&printer] { return printer.newPage(); },
+                  nullptr,
+                  paperIn(printer.pageLayout(), printer.resolution())};
     report.paint(canvas);
     painter.end();
 }
@@ -86,6 +91,7 @@ bool saveAsPdf(const Report &report, QWidget *parent)
         core::ERROR("No se pudo guardar el archivo " + path.toStdString() + ": " + st.message());
         return false;
     }
+    core::QORMSG("IN", "Se guardo el archivo PDF en:\r\n" + path.toStdString(), "Guardar como PDF");
     return true;
 }
 
@@ -99,16 +105,17 @@ void preview(const Report &report, const std::vector<PreviewAction> &actions)
     dialog.setObjectName("preview");
     dialog.setWindowTitle("Vista previa: " + report.setup().documentTitle);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *p) {
-        // The printer dialog may have chosen another printer or a file.
-        if (p != &printer)
-            setUp(*p, report);
+        // The printer dialog may have chosen another printer or a file (a PDF).
+        setUp(*p, report);
         paintOn(*p, report);
     });
     if (auto *toolbar = dialog.findChild<QToolBar *>()) {
         toolbar->addSeparator();
         QAction *pdf = toolbar->addAction("Guardar como PDF");
         pdf->setObjectName("savePdf");
-        pdf->setToolTip("Guardar estas paginas en un archivo PDF");
+        // Toolbar buttons take no focus: the key is the way to it from the keyboard.
+        pdf->setShortcut(QKeySequence(kSavePdfKey));
+        pdf->setToolTip(QString("Guardar estas paginas en un archivo PDF (%1)").arg(kSavePdfKey));
         QObject::connect(pdf, &QAction::triggered, &dialog, [&] { saveAsPdf(report, &dialog); });
         for (const PreviewAction &a : actions) {
             QAction *action = toolbar->addAction(a.caption);

@@ -31,8 +31,8 @@ struct PreviewAction
 // Shows the report's pages in the print preview over the main window. The preview's print
 // button prints them through the printer dialog, on the printer chosen with "Definir
 // impresora" (PrinterChoice.h) while the machine has it, else the default one; its "Guardar como
-// PDF" button writes them to a file the user names; `actions` add buttons of the report's own.
-// Returns when the preview is closed.
+// PDF" button (key kSavePdfKey) writes them to a file the user names; `actions` add buttons of
+// the report's own. Returns when the preview is closed.
 void preview(const Report &report, const std::vector<PreviewAction> &actions = {});
 
 // Prints the report at once: on the printer chosen with "Definir impresora" while the machine
@@ -41,8 +41,11 @@ void preview(const Report &report, const std::vector<PreviewAction> &actions = {
 // which has been reported).
 bool printDirect(const Report &report);
 
-// Asks for a PDF file and writes the report there; false when none was named or writing
-// failed (reported through ERROR).
+// The key of the preview's "Guardar como PDF", as its tooltip and the README name it.
+inline constexpr char kSavePdfKey[] = "Ctrl+G";
+
+// Asks for a PDF file, writes the report there and says where it went (QORMSG "IN"); false
+// when none was named or writing failed (reported through ERROR).
 bool saveAsPdf(const Report &report, QWidget *parent);
 
 // `ESTADGRF`: the line-graph page, in the print preview.

@@ -492,9 +492,11 @@ SharedTimer sessionCountdown()
 std::function<bool(const QStringList &)> &scoreboardLauncher()
 {
     static std::function<bool(const QStringList &)> launcher = [](const QStringList &arguments) {
+        // On this copy's club folder, however this copy was given it.
+        const QString folder = qs(core::Session::instance().DIRESTESIST);
         return QProcess::startDetached(QCoreApplication::applicationFilePath(),
-                                       arguments,
-                                       qs(core::Session::instance().DIRESTESIST));
+                                       QStringList{"--carpeta", folder} + arguments,
+                                       folder);
     };
     return launcher;
 }
