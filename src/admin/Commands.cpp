@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 using namespace store;
 using namespace club;
@@ -35,19 +36,42 @@ Result<std::unique_ptr<Table>> openForReading(const std::string &path)
 
 } // namespace
 
-int rebuild(const std::string &folder, std::ostream &out, std::ostream &err)
+namespace {
+
+// RESTAURAR in `mode` over `folder`, with a one-line progress on `out`; nullopt (reported)
+// when there is no such folder.
+std::optional<RebuildOutcome>
+restaurar(int mode, const std::string &folder, std::ostream &out, std::ostream &err)
 {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         err << "no folder " << folder << "\n";
-        return 1;
+        return std::nullopt;
     }
     core::Session::instance().setInstallationFolder(folder);
     LineProgress progress(out);
     LineMessages messages(out, err, progress);
-    const RebuildOutcome outcome = RESTAURAR(1, progress);
+    const RebuildOutcome outcome = RESTAURAR(mode, progress);
     progress.end();
-    return outcome == RebuildOutcome::Rebuilt ? 0 : 1;
+    return outcome;
+}
+
+} // namespace
+
+int rebuild(const std::string &folder, std::ostream &out, std::ostream &err)
+{
+    return restaurar(1, folder, out, err) == RebuildOutcome::Rebuilt ? 0 : 1;
+}
+
+int startupCheck(const std::string &folder, std::ostream &out, std::ostream &err)
+{
+    const std::optional<RebuildOutcome> outcome = restaurar(0, folder, out, err);
+    if (!outcome)
+        return 2;
+    if (*outcome != RebuildOutcome::Checked && *outcome != RebuildOutcome::Rebuilt)
+        return 1;
+    out << "El sistema puede iniciar en " << folder << "\n";
+    return 0;
 }
 
 int demo(const std::string &folder,

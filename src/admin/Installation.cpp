@@ -42,6 +42,10 @@ int listBackups(const std::string &folder, std::ostream &out, std::ostream &err)
     if (!useFolder(folder, err))
         return 2;
     for (const club::BackupInfo &b : club::backups()) {
+        if (!b.damage.empty()) {
+            out << b.name << "  respaldo danado: " << b.damage << "\n";
+            continue;
+        }
         int files = 0;
         for (const club::BackupFile &f : b.files)
             files += f.present;

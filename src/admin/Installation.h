@@ -11,7 +11,7 @@ namespace admin {
 int backup(const std::string &folder, std::ostream &out, std::ostream &err);
 
 // `backups DIR`: the backups of the installation, newest first, one a line: name, moment,
-// files, size and reason.
+// files, size and reason; a damaged one as its name and why.
 int listBackups(const std::string &folder, std::ostream &out, std::ostream &err);
 
 // `restore DIR BACKUP`: puts the installation back as it was in backup BACKUP (a name

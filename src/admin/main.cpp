@@ -40,6 +40,10 @@ const char kUsage[]
       "                      deleted mark first)\n"
       "  rebuild DIR         packs every table, rebuilds every index file and recomputes\n"
       "                      the ratings and the club balances, showing its progress\n"
+      "  startup-check DIR   the desktop program's start-up check without its window (a\n"
+      "                      restore cut short finished, the data files looked for, a\n"
+      "                      missing index rebuilt); exit status 0 only when the program\n"
+      "                      would start as usual, 1 when only to read or not at all\n"
       "  demo DIR --games N [--seed S]\n"
       "                      lays down a new installation in DIR with a club history of\n"
       "                      N games (weekly meetings, about 40 players); the same seed\n"
@@ -91,7 +95,8 @@ const char kUsage[]
       "                      exit status 0 only when the tournament was closed\n"
       "  backup DIR          copies every table, index and memo file of the installation\n"
       "                      into DIR/Respaldos/AAAAMMDD-HHMMSS\n"
-      "  backups DIR         lists the backups of the installation, newest first\n"
+      "  backups DIR         lists the backups of the installation, newest first; a\n"
+      "                      damaged one with why\n"
       "  restore DIR BACKUP  puts the installation back as it was in BACKUP (a name listed\n"
       "                      by backups), after backing it up as it is now; refused while\n"
       "                      another copy of the program has the tables open\n"
@@ -210,6 +215,11 @@ int main(int argc, char *argv[])
         if (args.size() != 3)
             return usage("import-installation takes a folder and the previous installation's");
         return admin::importInstallation(args[1], args[2], std::cout, std::cerr);
+    }
+    if (command == "startup-check") {
+        if (args.size() != 2)
+            return usage("startup-check takes one folder");
+        return admin::startupCheck(args[1], std::cout, std::cerr);
     }
     if (command == "rebuild") {
         if (args.size() != 2)

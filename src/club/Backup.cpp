@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -30,6 +31,9 @@ const char kIncoming[] = ".restaurando";
 const char kFilling[] = ".parcial";
 const char kTournamentFile[] = "Torneo.INI";
 const char kMarkerTable[] = "TODFUERA.DBF";
+// Far more than any list or journal of renames this program writes (a few kilobytes): a
+// larger file is not one of them, and is never read whole.
+constexpr std::uint64_t kTextLimit = 1 << 20;
 
 std::string upper(std::string s)
 {
@@ -67,6 +71,24 @@ bool isDataFile(const std::string &name)
         return false;
     return endsWith(u, ".DBF") || endsWith(u, ".CDX") || endsWith(u, ".FPT")
            || u == upper(kTournamentFile);
+}
+
+// A name that stays in the folder it is joined to: no folder part, nothing that the
+// operating system reads as another place, no control characters.
+bool isPlainName(const std::string &name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+// What a backup's list may name: one of the installation's tables, indexes, memos or its
+// tournament file, by a plain name.
+bool isBackupFileName(const std::string &name)
+{
+    return isPlainName(name) && isDataFile(name);
 }
 
 // FNV-1a over the bytes: enough to tell a damaged or altered copy.
@@ -119,6 +141,7 @@ Status copyFile(const std::string &from, const std::string &to, BackupFile *file
     return Status::ok();
 }
 
+// A list or journal this program wrote: refused unread when it is larger than any of them.
 Result<std::string> readText(const std::string &path)
 {
     auto file = fileSystem().open(path, FileSystem::OpenMode::ReadOnly);
@@ -127,6 +150,11 @@ Result<std::string> readText(const std::string &path)
     auto size = (*file)->size();
     if (!size)
         return size.status();
+    if (*size > kTextLimit)
+        return Status::corruption(path,
+                                  0,
+                                  "mide " + std::to_string(*size)
+                                      + " bytes, mucho mas de lo que mide una lista de respaldo");
     std::string text(*size, '\0');
     STORE_RETURN_IF_ERROR((*file)->readExact(0, text.data(), text.size()));
     return text;
@@ -163,9 +191,19 @@ std::string listText(const BackupInfo &info)
     return out.str();
 }
 
+// A line of a damaged file as a message shows it: a long one cut.
+std::string shown(const std::string &line)
+{
+    return line.size() > 80 ? line.substr(0, 80) + "..." : line;
+}
+
+// The list of backup `name` in `folder`, every file it names checked to be one of the
+// installation's own by a plain name, each once: a list naming anything else is damaged,
+// and nothing of its backup is ever touched.
 Result<BackupInfo> readList(const std::string &folder, const std::string &name)
 {
-    auto text = readText(folder + kList);
+    const std::string path = folder + kList;
+    auto text = readText(path);
     if (!text)
         return text.status();
     BackupInfo info;
@@ -173,6 +211,10 @@ Result<BackupInfo> readList(const std::string &folder, const std::string &name)
     info.folder = folder;
     std::istringstream in(*text);
     std::string line;
+    std::set<std::string> named;
+    const auto bad = [&](const std::string &why, const std::string &what) {
+        return Status::corruption(path, 0, why + ": " + shown(what));
+    };
     while (std::getline(in, line)) {
         const auto equals = line.find('=');
         if (equals == std::string::npos)
@@ -191,9 +233,15 @@ Result<BackupInfo> readList(const std::string &folder, const std::string &name)
             BackupFile f;
             if (!(fields >> f.size >> f.checksum) || fields.get() != ' '
                 || !std::getline(fields, f.name))
-                return Status::corruption(folder + kList, 0, "bad line: " + line);
+                return bad("renglon erroneo", line);
             info.files.push_back(f);
         }
+    }
+    for (const BackupFile &f : info.files) {
+        if (!isBackupFileName(f.name))
+            return bad("nombra un archivo que no es de la instalacion", f.name);
+        if (!named.insert(upper(f.name)).second)
+            return bad("nombra dos veces el archivo", f.name);
     }
     return info;
 }
@@ -274,9 +322,10 @@ struct Step
     std::string target;
 };
 
-std::string pendingText(const std::vector<Step> &steps)
+// The journal of a restore: the backup it puts back, then its steps.
+std::string pendingText(const std::string &backup, const std::vector<Step> &steps)
 {
-    std::string text;
+    std::string text = "respaldo=" + backup + "\n";
     for (const Step &s : steps)
         text += s.incoming.empty() ? "quitar=" + s.target + "\n"
                                    : "poner=" + s.incoming + "/" + s.target + "\n";
@@ -321,7 +370,12 @@ Status checkCopies(const BackupInfo &info)
         const std::string path = info.folder + f.name;
         auto file = fileSystem().open(path, FileSystem::OpenMode::ReadOnly);
         if (!file)
-            return Status::corruption(path, 0, "falta el archivo en el respaldo");
+            return Status::corruption(path,
+                                      0,
+                                      fileSystem().exists(path)
+                                          ? "no se puede leer el archivo del respaldo ("
+                                                + file.status().message() + ")"
+                                          : "falta el archivo en el respaldo");
         Checksum sum;
         std::vector<std::uint8_t> buffer(1 << 20);
         std::uint64_t offset = 0;
@@ -428,10 +482,19 @@ std::vector<BackupInfo> backups()
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(backupsFolder(), ec)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_directory() || endsWith(name, kFilling))
+        std::error_code kind;
+        if (!entry.is_directory(kind) || endsWith(name, kFilling))
             continue;
-        if (auto info = readList(entry.path().string() + "/", name))
+        const std::string folder = entry.path().string() + "/";
+        if (auto info = readList(folder, name)) {
             found.push_back(std::move(*info));
+        } else {
+            BackupInfo damaged;
+            damaged.name = name;
+            damaged.folder = folder;
+            damaged.damage = std::string(kList) + ": " + info.status().message();
+            found.push_back(std::move(damaged));
+        }
     }
     std::sort(found.begin(), found.end(), [](const BackupInfo &a, const BackupInfo &b) {
         return a.name > b.name;
@@ -439,12 +502,86 @@ std::vector<BackupInfo> backups()
     return found;
 }
 
+namespace {
+
+// The backup the journal of a restore cut short names ("" when it names none, or cannot
+// be read): the restore that puts the folder right, besides any whole backup.
+std::string pendingBackup()
+{
+    auto text = readText(installation() + kPending);
+    if (!text)
+        return {};
+    const std::string line = text->substr(0, text->find('\n'));
+    const std::string key = "respaldo=";
+    if (line.rfind(key, 0) != 0 || !isPlainName(line.substr(key.size())))
+        return {};
+    return line.substr(key.size());
+}
+
+// The steps of the journal of a restore cut short. Every name in it must be one the
+// restore could have written there (a plain name of the installation's own files, a copy
+// of one coming in): a journal naming anything else is damaged, and none of its steps runs.
+Result<std::vector<Step>> readPending(const std::string &path)
+{
+    auto text = readText(path);
+    if (!text)
+        return text.status();
+    const auto ownFile = [](const std::string &name) {
+        return isPlainName(name) && (isDataFile(name) || isUnfinishedIndex(name));
+    };
+    const auto incoming = [](const std::string &name) {
+        return endsWith(name, kIncoming)
+               && isBackupFileName(name.substr(0, name.size() - std::strlen(kIncoming)));
+    };
+    std::vector<Step> steps;
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) {
+        Step step;
+        if (line.rfind("respaldo=", 0) == 0) {
+            continue;
+        } else if (line.rfind("quitar=", 0) == 0) {
+            step.target = line.substr(7);
+        } else if (line.rfind("poner=", 0) == 0) {
+            const std::string both = line.substr(6);
+            const auto slash = both.find('/');
+            if (slash != std::string::npos) {
+                step.incoming = both.substr(0, slash);
+                step.target = both.substr(slash + 1);
+            }
+            if (!incoming(step.incoming))
+                step.target.clear();
+        }
+        if (!ownFile(step.target))
+            return Status::corruption(path, 0, "renglon erroneo: " + shown(line));
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// The same status, its message followed by `more`.
+Status followedBy(const Status &st, const std::string &more)
+{
+    const std::string text = st.message() + "\r\n" + more;
+    if (st.isCorruption())
+        return Status::corruption(st.file(), st.offset().value_or(0), text);
+    return Status::ioError(st.file(), text);
+}
+
+} // namespace
+
 Status restore(const std::string &name, const RestoreOptions &options, BackupInfo *undo)
 {
-    STORE_RETURN_IF_ERROR(finishInterruptedRestore());
+    if (!isPlainName(name))
+        return Status::notFound("no hay un respaldo llamado " + shown(name));
     auto info = readList(backupsFolder() + name + "/", name);
     if (!info)
         return info.status();
+    // A restore cut short that cannot be finished has left the folder a mix of two moments:
+    // only a restore that puts back every file it touched mends it.
+    if (Status pending = finishInterruptedRestore(); !pending)
+        if (!info->whole && name != pendingBackup())
+            return pending;
     STORE_RETURN_IF_ERROR(checkCopies(*info));
 
     // The files the restore touches: those of the backup, and for a whole backup every
@@ -491,12 +628,16 @@ Status restore(const std::string &name, const RestoreOptions &options, BackupInf
                 STORE_RETURN_IF_ERROR(
                     copyFile(info->folder + f.name, installation() + f.name + kIncoming));
         // From here on the restore is carried through, now or at the next start.
-        STORE_RETURN_IF_ERROR(writeText(installation() + kPending, pendingText(steps)));
+        STORE_RETURN_IF_ERROR(writeText(installation() + kPending, pendingText(name, steps)));
         STORE_RETURN_IF_ERROR(applySteps(steps, options));
         return fileSystem().remove(installation() + kPending);
     }();
-    if (!st && !fileSystem().exists(installation() + kPending))
+    // Copies left by a restore this one took over (or by this one, failed before its
+    // journal) go.
+    if (!fileSystem().exists(installation() + kPending))
         clearIncoming();
+    if (st)
+        core::Session::instance().readOnly.clear();
     store::TODOSFUERA("D");
     return st;
 }
@@ -506,27 +647,38 @@ Status finishInterruptedRestore()
     const std::string pending = installation() + kPending;
     if (!fileSystem().exists(pending)) {
         // A restore cut short while copying changed nothing; its copies go.
-        return clearIncoming();
+        STORE_RETURN_IF_ERROR(clearIncoming());
+    } else {
+        const Status st = [&]() -> Status {
+            auto steps = readPending(pending);
+            if (!steps)
+                return steps.status();
+            STORE_RETURN_IF_ERROR(applySteps(*steps, {}));
+            return fileSystem().remove(pending);
+        }();
+        if (!st)
+            return followedBy(st, restoreAdvice());
     }
-    auto text = readText(pending);
-    if (!text)
-        return text.status();
-    std::vector<Step> steps;
-    std::istringstream in(*text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("quitar=", 0) == 0) {
-            steps.push_back({{}, line.substr(7)});
-        } else if (line.rfind("poner=", 0) == 0) {
-            const std::string both = line.substr(6);
-            const auto slash = both.find('/');
-            if (slash == std::string::npos)
-                return Status::corruption(pending, 0, "bad line: " + line);
-            steps.push_back({both.substr(0, slash), both.substr(slash + 1)});
-        }
-    }
-    STORE_RETURN_IF_ERROR(applySteps(steps, {}));
-    return fileSystem().remove(pending);
+    core::Session::instance().readOnly.clear();
+    return Status::ok();
+}
+
+std::string restoreAdvice()
+{
+    const std::string named = pendingBackup();
+    const std::vector<BackupInfo> listed = backups();
+    const BackupInfo *chosen = nullptr;
+    for (const BackupInfo &b : listed)
+        if (b.damage.empty() && b.name == named)
+            chosen = &b;
+    for (const BackupInfo &b : listed)
+        if (!chosen && b.damage.empty() && b.whole)
+            chosen = &b;
+    if (!chosen)
+        return "No hay un respaldo completo con que dejar la informacion como estaba: copia de "
+               "nuevo en esta carpeta la que guardaste fuera de la computadora";
+    return "Para dejar la informacion como estaba restaura el respaldo del " + chosen->taken + " ("
+           + chosen->name + ") en Utilerias->Respaldos";
 }
 
 } // namespace club

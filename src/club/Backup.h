@@ -24,6 +24,12 @@ namespace club {
 // changed nothing, and one interrupted after it is finished by finishInterruptedRestore(),
 // which the start-up check runs, so the folder never stays a mix of two moments.
 //
+// Nothing read back is trusted to name a place: a list may name only the installation's own
+// tables, indexes, memos and tournament file, each by a plain name and once, and the list
+// of renames only those and the copies coming in; anything else marks the list damaged
+// (or the renames unfinishable) before a file is touched. Lists larger than any this
+// program writes are damaged unread.
+//
 // Threading: the user-interface thread (it opens tables through the access layer).
 
 inline constexpr char kBackupsFolder[] = "Respaldos";
@@ -47,6 +53,10 @@ struct BackupInfo
     std::string reason; // why it was taken ("Reordenar", ...)
     bool whole = false; // every table, index and memo file of the installation
     std::vector<BackupFile> files;
+    // Why the backup cannot be used ("" when its list reads), as "Respaldo.txt: why": its
+    // list missing, unreadable, too large, or naming what a backup cannot hold. Nothing else
+    // is known of it then.
+    std::string damage;
 
     std::uint64_t bytes() const;
 };
@@ -63,7 +73,8 @@ std::vector<std::string> wholeInstallationFiles();
 // REQUIRES: the session's installation folder is set; this copy has none of the tables open.
 core::Result<BackupInfo> backup(const std::vector<std::string> &files, const std::string &reason);
 
-// The complete backups of the installation, newest first.
+// The complete backups of the installation, newest first, the damaged ones among them
+// (BackupInfo::damage says why).
 std::vector<BackupInfo> backups();
 
 struct RestoreOptions
@@ -77,15 +88,25 @@ struct RestoreOptions
 
 // Restores backup `name` (one of backups()). Refused with Busy, changing nothing, while
 // another copy of the program holds the marker of working alone (message kWorkingAlone) or
-// has one of the tables open (message: its file); Corruption when a file of the backup is
-// missing or differs from what its list says. The backup asked for by
-// `options.undoReason` comes back in `undo`.
+// has one of the tables open (message: its file); Corruption when its list is damaged or a
+// file of the backup is missing or differs from what its list says. After a restore cut
+// short that cannot be finished, only a whole backup or the one that restore was putting
+// back can be restored (anything else gets the failure of finishInterruptedRestore()); a
+// restore that ends well lets the session write again (Session::readOnly cleared). The
+// backup asked for by `options.undoReason` comes back in `undo`.
 // REQUIRES: this copy has none of the tables open.
 core::Status
 restore(const std::string &name, const RestoreOptions &options = {}, BackupInfo *undo = nullptr);
 
 // Finishes a restore that was interrupted after its list of renames was written, or clears
-// away the copies of one interrupted before it. Nothing to do is Ok.
+// away the copies of one interrupted before it. Nothing to do is Ok, and lets the session
+// write again. When it cannot be finished (the list damaged, a rename failing), the
+// message of the failure ends with restoreAdvice().
 core::Status finishInterruptedRestore();
+
+// What puts the folder right after a restore cut short that cannot be finished, for the
+// user: the restore of the backup it was putting back, or else of the newest whole backup,
+// named by its moment and name.
+std::string restoreAdvice();
 
 } // namespace club

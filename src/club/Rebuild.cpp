@@ -164,12 +164,21 @@ RebuildOutcome RESTAURAR(int mode, RebuildProgress &progress, const RebuildOptio
     auto present
         = [&](const std::string &file) { return fileSystem().exists(findFile(folder, file)); };
 
-    // A restore cut short is carried through before anything looks at the files.
+    // A restore cut short is carried through before anything looks at the files. When it
+    // cannot be, the club is not locked out: the program starts to read only, until the
+    // backup named is restored.
     if (const Status st = finishInterruptedRestore(); !st) {
-        core::ERROR("No fue posible terminar de restaurar el respaldo:\r\n" + st.toString()
-                    + "\r\nSe abandona el sistema");
-        session.fatal();
-        return RebuildOutcome::Abandoned;
+        const std::string failed
+            = "No fue posible terminar de restaurar el respaldo:\r\n" + st.toString();
+        if (mode != 0) {
+            core::ERROR(failed);
+            return RebuildOutcome::Failed;
+        }
+        session.readOnly = "El sistema solo permite consultar la informacion: no pudo terminar "
+                           "de restaurar un respaldo.\r\n"
+                           + restoreAdvice();
+        core::ERROR(failed + "\r\nEl sistema inicia solo para consultar la informacion");
+        return RebuildOutcome::ReadOnly;
     }
 
     // 1. Support files: a warning each, and on.

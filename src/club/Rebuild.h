@@ -52,10 +52,13 @@ struct RebuildOptions
 enum class RebuildOutcome {
     Checked,   // mode 0 found everything in place
     Rebuilt,   // the rebuild ran to its end
-    Abandoned, // a data file is missing, or a restore cut short could not be finished: the
-               // session has been ended (Session::fatal)
+    Abandoned, // a data file is missing: the session has been ended (Session::fatal)
+    ReadOnly,  // mode 0 found a restore cut short that cannot be finished: the session only
+               // reads from now on (Session::readOnly), and the user has been told which
+               // backup to restore; nothing else was checked
     Refused,   // the marker of working alone could not be taken
-    Failed,    // the tables could not be rebuilt; reported through ERRSIS
+    Failed,    // the tables could not be rebuilt, or (mode 1) a restore cut short cannot be
+               // finished; reported
 };
 
 // The start-up check (mode 0) and the rebuild (mode 1): a restore cut short finished first;

@@ -32,6 +32,7 @@ void Session::start(const std::string &folder,
     TIG = {};
     TIP = {};
     TII = {};
+    readOnly.clear();
     aliases.clear();
 }
 

@@ -16,6 +16,10 @@ namespace core {
 
 class Clock;
 
+// The message of the Status of a write refused while the session only reads
+// (Session::readOnly): the user has been told why already.
+inline constexpr char kWritesRefused[] = "writes refused while the session only reads";
+
 // The session state every module reads, under the system's own names. One per run.
 struct Session
 {
@@ -52,6 +56,12 @@ struct Session
     std::array<int, 3> TIG{};
     std::array<int, 3> TIP{};
     std::array<int, 3> TII{};
+
+    // When not empty, this run only reads the data: the folder is in a state no write may
+    // build on (a restore cut short that could not be finished), and every row lock and
+    // exclusive open is refused showing this text, which says how to put the folder right;
+    // the refusal's Status carries the message kWritesRefused.
+    std::string readOnly;
 
     // Aliases of open tables by session name ("JUGADOR" -> "JUGADOR0").
     std::map<std::string, std::string> aliases;

@@ -129,7 +129,8 @@ QString MainWindow::titleText()
     if (folder.endsWith('/'))
         folder.chop(1);
     return "Zarvendo " + QString::fromStdString(session.VERSION) + " para: \""
-           + QString::fromStdString(session.EMPRESA[0]) + "\" corriendo en: " + folder;
+           + QString::fromStdString(session.EMPRESA[0]) + "\" corriendo en: " + folder
+           + (session.readOnly.empty() ? "" : " (solo consulta)");
 }
 
 void MainWindow::refreshTitle()
@@ -387,6 +388,12 @@ void MainWindow::firstDisplay()
         modules().RESTAURAR(0);
     if (!isVisible())
         return; // the check ended the session
+    // A session that only reads has been told what to restore; the guidance (which writes)
+    // waits for a start on sound data.
+    if (!core::Session::instance().readOnly.empty()) {
+        refreshTitle();
+        return;
+    }
     INISISTEMA();
 }
 

@@ -224,11 +224,21 @@ openInArea(const std::string &name, const TableOpenOptions &options, bool defaul
     }
 }
 
+// A write refused because the run only reads (Session::readOnly), told to the user.
+Status refusedWhileReadOnly(const std::string &what)
+{
+    core::ERROR(core::Session::instance().readOnly);
+    return Status::ioError(what, core::kWritesRefused);
+}
+
 } // namespace
 
 Result<std::string>
 ABREARCHIVO(const std::string &name, bool shared, bool defaultTag, bool indexMayBeMissing)
 {
+    // Holding a table alone is for whole-table work (pack, empty, refill, reindex).
+    if (!shared && !core::Session::instance().readOnly.empty())
+        return refusedWhileReadOnly(name);
     TableOpenOptions options;
     options.exclusive = !shared;
     options.ignoreMissingIndex = indexMayBeMissing;
@@ -353,6 +363,8 @@ Status LOCKR(int mode, long recno, const std::string &tableAlias, std::source_lo
         return Status::invalidArgument("no open table " + alias());
     if (mode != 1)
         return table->unlockAll();
+    if (!core::Session::instance().readOnly.empty())
+        return refusedWhileReadOnly(alias());
 
     // Five seconds from the first attempt, measured as an absolute difference so that a
     // clock that jumps (or passes midnight) ends the wait instead of stretching it. The

@@ -23,6 +23,8 @@ inline constexpr char kAreaCharacters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_
 // alias, upper-cased; the new area is current. Any other failure (a missing or damaged
 // file) comes back as its Status. `indexMayBeMissing` lets the rebuild open a table whose
 // index file it has deleted (the table then has no tags until they are created again).
+// While the session only reads (Session::readOnly), an exclusive open is refused at once,
+// with that message shown.
 Result<std::string> ABREARCHIVO(const std::string &name,
                                 bool shared = true,
                                 bool defaultTag = true,
@@ -42,7 +44,9 @@ void CIERRA(const std::string &alias = {}, int selectArea = 0);
 // current and unlocked); any other mode releases the table's locks. Waits and retries while
 // another copy holds the row. Asking to lock where there is no current row is fatal: the
 // fault is reported, the session ends through Session::fatal(), and the returned Status is
-// not Ok so that the caller writes nothing. `table` is an alias; empty means the current area.
+// not Ok so that the caller writes nothing. While the session only reads
+// (Session::readOnly), mode 1 is refused the same way after showing that message, and
+// nothing is written. `table` is an alias; empty means the current area.
 Status LOCKR(int mode = 1,
              long recno = -1,
              const std::string &table = {},

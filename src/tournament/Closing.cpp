@@ -128,6 +128,7 @@ ClosingResult closeTournament(const std::string &number,
     case club::RebuildOutcome::Abandoned:
         // The session is ending: a data file went missing under the rebuild.
         break;
+    case club::RebuildOutcome::ReadOnly:
     case club::RebuildOutcome::Refused:
     case club::RebuildOutcome::Failed:
         // The rebuild has said why.

@@ -24,7 +24,8 @@ bool sessionEnded()
 
 void reportFailure(const core::Status &st, const std::string &help)
 {
-    if (!st && !sessionEnded())
+    // A write refused while the session only reads has said why already.
+    if (!st && !sessionEnded() && st.message() != core::kWritesRefused)
         core::ERRSIS(st.toString(), help);
 }
 

@@ -31,7 +31,8 @@ int rounded(double value);
 // or reported.
 bool sessionEnded();
 // A failure of the domain code under a window is the program's own fault: shown through
-// ERRSIS (unless the session ended), and the window goes on.
+// ERRSIS (unless the session ended, or it is a write refused while the session only reads,
+// which has been told), and the window goes on.
 void reportFailure(const core::Status &st, const std::string &help = {});
 
 // The folder picker: Qt's own (the same keys on every desktop), folders only, titled `title`

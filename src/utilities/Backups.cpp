@@ -47,6 +47,8 @@ bool backupNow()
 
 bool askAndRestore(const club::BackupInfo &chosen)
 {
+    if (!chosen.damage.empty())
+        return restoreWithUndo(chosen); // says why it cannot be
     if (!core::QORMSG("NY",
                       "Las tablas, indices y textos del club regresaran a como estaban el "
                           + chosen.taken + "\r\n(" + chosen.reason
@@ -61,6 +63,11 @@ bool askAndRestore(const club::BackupInfo &chosen)
 
 bool restoreWithUndo(const club::BackupInfo &chosen)
 {
+    if (!chosen.damage.empty()) {
+        core::ERROR("El respaldo " + chosen.name + " esta danado y no se puede restaurar:\r\n"
+                    + chosen.damage);
+        return false;
+    }
     club::RestoreOptions options;
     options.undoReason = "Antes de restaurar el respaldo del " + chosen.taken;
     club::BackupInfo undo;

@@ -15,7 +15,8 @@ bool backupNow();
 
 // Restores `chosen` after the question (kind "NY", so No is the default): first the
 // installation as it is now goes to a backup of its own, so the restore can be undone, then
-// the restore; each outcome is reported. True when the folder was restored.
+// the restore; each outcome is reported. True when the folder was restored. A damaged
+// backup (BackupInfo::damage) is refused, saying why, without the question.
 bool askAndRestore(const club::BackupInfo &chosen);
 
 // The same without the question (the admin tool): true when the folder was restored.

@@ -11,9 +11,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -63,16 +66,137 @@ double thisVersion()
     return std::atof(core::Session::instance().VERSION.substr(0, 5).c_str());
 }
 
-// The old folder's file `name` (found without regard to case), or "" when it has none.
-std::string oldFile(const std::string &folder, const std::string &name)
+void stop(const std::string &text, const std::string &caption)
 {
-    const std::string path = store::findFile(withSlash(folder), name);
-    return store::fileSystem().exists(path) ? path : std::string();
+    core::QORMSG("ST", text, caption, kHelp);
 }
 
-bool holdsParameters(const std::string &folder)
+// What a folder holds under a name, found without regard to case (an old installation
+// comes from a system that did not tell names apart by case).
+struct Found
 {
-    return !oldFile(folder, "PARAMETR.DBF").empty();
+    enum class Kind {
+        File,     // one regular file: `path`
+        Missing,  // nothing of that name
+        Unlisted, // the folder cannot be read: `detail` says why
+        Several,  // names that differ only in case: `detail` lists them
+        NotAFile, // one entry that is not a regular file: `path`, and `detail` what it is
+    };
+    Kind kind = Kind::Missing;
+    std::string path;
+    std::string detail;
+};
+
+std::string whyUnreadable(const std::error_code &ec)
+{
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+        return "no hay permiso de leerla";
+    return ec.message();
+}
+
+// What an entry that is not a regular file is, for the user.
+std::string whatItIs(const fs::file_status &status)
+{
+    switch (status.type()) {
+    case fs::file_type::directory:
+        return "una carpeta";
+    case fs::file_type::fifo:
+        return "una tuberia (FIFO)";
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return "un dispositivo";
+    case fs::file_type::socket:
+        return "un socket";
+    case fs::file_type::not_found:
+        return "un enlace a algo que no existe";
+    default:
+        return "un archivo especial";
+    }
+}
+
+Found lookFor(const std::string &folder, const std::string &name)
+{
+    Found found;
+    std::error_code ec;
+    fs::directory_iterator entries(folder, ec);
+    if (ec) {
+        found.kind = Found::Kind::Unlisted;
+        found.detail = whyUnreadable(ec);
+        return found;
+    }
+    std::vector<fs::directory_entry> alike;
+    for (; entries != fs::directory_iterator(); entries.increment(ec))
+        if (upper(entries->path().filename().string()) == upper(name))
+            alike.push_back(*entries);
+    if (ec) {
+        found.kind = Found::Kind::Unlisted;
+        found.detail = whyUnreadable(ec);
+        return found;
+    }
+    if (alike.empty())
+        return found;
+    if (alike.size() > 1) {
+        found.kind = Found::Kind::Several;
+        std::vector<std::string> names;
+        for (const auto &entry : alike)
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string &n : names)
+            found.detail += (found.detail.empty() ? "" : " y ") + n;
+        return found;
+    }
+    found.path = withSlash(folder) + alike.front().path().filename().string();
+    const fs::file_status status = alike.front().status(ec);
+    if (fs::is_regular_file(status)) {
+        found.kind = Found::Kind::File;
+    } else {
+        found.kind = Found::Kind::NotAFile;
+        found.detail = whatItIs(status);
+    }
+    return found;
+}
+
+std::string unreadableFolder(const std::string &folder, const Found &found)
+{
+    return "No fue posible leer la carpeta: \r\n" + folder + "\r\n(" + found.detail + ")";
+}
+
+// Stops the import over what `folder` holds under `name` unless it is one regular file.
+bool usable(const std::string &folder, const std::string &name, const Found &found)
+{
+    switch (found.kind) {
+    case Found::Kind::File:
+        return true;
+    case Found::Kind::Missing:
+        stop("No existe en esa carpeta el archivo: \r\n" + withSlash(folder) + name
+                 + "\r\nImposible hacer la importacion sin el. Intentalo de nuevo.",
+             "Falta archivo");
+        break;
+    case Found::Kind::Unlisted:
+        stop(unreadableFolder(folder, found)
+                 + "\r\nImposible hacer la importacion. Intentalo de nuevo.",
+             "Carpeta erronea");
+        break;
+    case Found::Kind::Several:
+        stop("En la carpeta: \r\n" + folder
+                 + "\r\nhay archivos cuyos nombres solo difieren en mayusculas y minusculas: "
+                 + found.detail
+                 + "\r\nNo se sabe cual importar: deja solo el bueno e intentalo de nuevo.",
+             "Archivos repetidos");
+        break;
+    case Found::Kind::NotAFile:
+        stop("El archivo: \r\n" + found.path + "\r\nno es un archivo sino " + found.detail
+                 + ".\r\nImposible hacer la importacion. Intentalo de nuevo.",
+             "Archivo erroneo");
+        break;
+    }
+    return false;
+}
+
+// The old folder's file `name`, once usable() has accepted it.
+std::string oldFile(const std::string &folder, const std::string &name)
+{
+    return lookFor(folder, name).path;
 }
 
 // An old table, opened only to be read, in record order (its index is not ours).
@@ -96,11 +220,6 @@ std::optional<std::string> findExpectedFolder(const std::vector<std::string> &pl
         }
     }
     return std::nullopt;
-}
-
-void stop(const std::string &text, const std::string &caption)
-{
-    core::QORMSG("ST", text, caption, kHelp);
 }
 
 void ownFolderChosen()
@@ -143,19 +262,28 @@ void doesNotFit(const std::string &path, const std::string &where)
 // installation); the parameters fitting their field.
 bool checkOldTables(const std::string &folder)
 {
-    const std::string scratch = core::Session::instance().DIRESTESIST + ".importacion/";
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
-    fs::create_directories(scratch, ec);
+    // A folder of its own, under a name no one else has: whatever the installation already
+    // holds (a folder of the same name, the old installation itself) is never touched.
+    std::string pattern = core::Session::instance().DIRESTESIST + ".importacion-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        core::ERRSIS("No fue posible revisar los datos a importar en la carpeta del sistema:\r\n"
+                     + pattern + ": " + std::strerror(errno));
+        return false;
+    }
+    const std::string scratch = pattern + "/";
+    // Only what the checks made goes: the trial tables, then the folder.
     struct Cleanup
     {
         std::string folder;
+        std::vector<std::string> made;
         ~Cleanup()
         {
             std::error_code ignored;
-            fs::remove_all(folder, ignored);
+            for (const std::string &table : made)
+                fs::remove(table, ignored);
+            fs::remove(folder, ignored);
         }
-    } cleanup{scratch};
+    } cleanup{scratch, {}};
 
     for (const char *name : kNeeded) {
         const std::string path = oldFile(folder, std::string(name) + ".DBF");
@@ -192,6 +320,7 @@ bool checkOldTables(const std::string &folder)
             continue;
         }
         const std::string trial = scratch + layout->fileName;
+        cleanup.made.push_back(trial);
         const Status st = [&]() -> Status {
             STORE_RETURN_IF_ERROR(store::Table::create(store::fileSystem(), trial, layout->fields));
             store::TableOpenOptions exclusive;
@@ -292,6 +421,32 @@ std::vector<std::string> replacedFiles()
     return files;
 }
 
+// Whether the installation folder holds the tables the import replaces; the stop message
+// when not, so that nothing (not even a backup) is made in a folder without them.
+bool holdsInstallation()
+{
+    const std::string &folder = core::Session::instance().DIRESTESIST;
+    for (const char *name : kNeeded) {
+        const std::string file = store::tableSpec(name)->fileName;
+        const Found found = lookFor(folder, file);
+        if (found.kind == Found::Kind::File)
+            continue;
+        std::string why = "falta el archivo " + file;
+        if (found.kind == Found::Kind::Unlisted)
+            why = found.detail;
+        else if (found.kind == Found::Kind::Several)
+            why = "archivos repetidos: " + found.detail;
+        else if (found.kind == Found::Kind::NotAFile)
+            why = file + " es " + found.detail;
+        stop("La carpeta: \r\n" + folder.substr(0, folder.size() - 1)
+                 + "\r\nno tiene una instalacion de este sistema (" + why
+                 + ").\r\nImposible hacer la importacion.",
+             "Carpeta erronea");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -363,13 +518,16 @@ core::Result<double> oldVersion(const std::string &folder)
 
 std::optional<double> previousVersion(const std::string &folder)
 {
-    if (!holdsParameters(folder)) {
+    const Found parameters = lookFor(folder, "PARAMETR.DBF");
+    if (parameters.kind == Found::Kind::Missing) {
         stop("Se encontro la carpeta: \r\n" + folder
                  + "\r\npero no el archivo para detectar la version.\r\nArranca de nuevo el "
                    "sistema.",
              "Carpeta erronea");
         return std::nullopt;
     }
+    if (!usable(folder, "PARAMETR.DBF", parameters))
+        return std::nullopt;
     auto version = oldVersion(folder);
     if (!version) {
         unreadable(oldFile(folder, "PARAMETR.DBF"), version.status());
@@ -386,14 +544,12 @@ ImportOutcome importInstallation(const std::string &folder, double version)
                      + versionText(version));
         return ImportOutcome::Stopped;
     }
-    // 9. Every table it needs.
-    for (const char *name : kNeeded)
-        if (oldFile(folder, std::string(name) + ".DBF").empty()) {
-            stop("No existe en esa carpeta el archivo: \r\n" + withSlash(folder) + name
-                     + ".DBF\r\nImposible hacer la importacion sin el. Intentalo de nuevo.",
-                 "Falta archivo");
+    // 9. Every table it needs, each one regular file.
+    for (const char *name : kNeeded) {
+        const std::string file = std::string(name) + ".DBF";
+        if (!usable(folder, file, lookFor(folder, file)))
             return ImportOutcome::Stopped;
-        }
+    }
     // Nothing is emptied before every row is known to fit.
     if (!checkOldTables(folder))
         return ImportOutcome::Stopped;
@@ -424,6 +580,8 @@ ImportOutcome importInstallation(const std::string &folder, double version)
 
 ImportOutcome importFrom(const std::string &folder)
 {
+    if (!holdsInstallation())
+        return ImportOutcome::Stopped;
     if (isOwnFolder(folder)) {
         ownFolderChosen();
         return ImportOutcome::Stopped;
@@ -463,14 +621,16 @@ ImportOutcome DEF_VERSION(const ImportPlatform &platform)
                          "Carpeta erronea al instalar",
                          kHelp);
             return quit(ImportOutcome::Stopped);
-        } else if (!holdsParameters(*folder)) {
-            // 3.
-            if (!core::QORMSG("YN",
-                              "Se encontro la carpeta: \r\n" + *folder
-                                  + "\r\npero no el archivo para detectar la version.\r\nDeseas "
-                                    "buscar en OTRA carpeta?",
-                              "Carpeta erronea",
-                              kHelp)) {
+        } else if (const Found parameters = lookFor(*folder, "PARAMETR.DBF");
+                   parameters.kind == Found::Kind::Missing
+                   || parameters.kind == Found::Kind::Unlisted) {
+            // 3. (A folder that cannot be read says so instead.)
+            const std::string why = parameters.kind == Found::Kind::Missing
+                                        ? "Se encontro la carpeta: \r\n" + *folder
+                                              + "\r\npero no el archivo para detectar la version."
+                                        : unreadableFolder(*folder, parameters);
+            if (!core::QORMSG(
+                    "YN", why + "\r\nDeseas buscar en OTRA carpeta?", "Carpeta erronea", kHelp)) {
                 core::QORMSG("IN",
                              "De acuerdo a tus instrucciones, iniciaras el sistema en blanco",
                              "Aviso",

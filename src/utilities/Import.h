@@ -18,6 +18,10 @@ namespace utilities {
 // fields) passes before any table is emptied, and the tables being replaced are first
 // copied to a backup inside the installation (club::backup), so that an import can be
 // undone from "Utilerias->Respaldos"; an import that fails half way puts them back itself.
+// Each old table must be one regular file under its name in any case: two names that differ
+// only in case, or a folder, FIFO or device under the name, stop the import naming them.
+// The rows are tried in a scratch folder the import makes under a name of its own inside the
+// installation, and only what it made there is removed.
 
 enum class ImportOutcome {
     StartedBlank, // the installation starts without imported data (DEF_VERSION's false)
@@ -65,8 +69,8 @@ ImportOutcome DEF_VERSION(const ImportPlatform &platform);
 core::Result<double> oldVersion(const std::string &folder);
 
 // The version of the data in `folder`, once it is known to be another folder than the
-// installation's: nullopt after the stop message when it holds no parameters table or the
-// table cannot be read.
+// installation's: nullopt after the stop message when it holds no parameters table (or
+// more than one, or something else under its name), the folder or the table cannot be read.
 std::optional<double> previousVersion(const std::string &folder);
 
 // Whether `folder` is this installation's own folder (the same folder by another path too).
@@ -78,8 +82,9 @@ bool isOwnFolder(const std::string &folder);
 // is not ended here.
 ImportOutcome importInstallation(const std::string &folder, double version);
 
-// The import from `folder` without questions, for the admin tool: the folder refused when
-// it is the installation's own, then previousVersion() and importInstallation().
+// The import from `folder` without questions, for the admin tool: refused before anything
+// is read or made when the installation folder lacks the tables the import replaces, or
+// when `folder` is the installation's own; then previousVersion() and importInstallation().
 ImportOutcome importFrom(const std::string &folder);
 
 } // namespace utilities

@@ -13,8 +13,11 @@
 #include "support/Environment.h"
 #include "support/ScriptedMessages.h"
 #include "support/TempDir.h"
+#include "support/TreeState.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -260,6 +263,210 @@ TEST_F(Backups, ARestoreIsRefusedWhileAnotherProcessUsesTheTables)
     store::TODOSFUERA("D");
     ASSERT_TRUE(restore(taken->name));
     EXPECT_NE(snapshot(m_dir.path()), changed);
+}
+
+// A backup folder copied under another name, its list then edited by `edit`.
+std::string craftedCopy(const BackupInfo &of,
+                        const std::string &name,
+                        const std::function<void(const fs::path &list)> &edit)
+{
+    const fs::path copy = fs::path(of.folder).parent_path().parent_path() / name;
+    fs::copy(of.folder, copy);
+    edit(copy / "Respaldo.txt");
+    return name;
+}
+
+// The installation three folders down in the test's folder, so that a name climbing out of
+// it or out of its backups still lands inside the test's folder, where it is watched.
+class Untrusted : public Backups
+{
+protected:
+    void SetUp() override
+    {
+        Backups::SetUp();
+        fs::create_directories(m_club);
+        for (const auto &e : fs::directory_iterator(m_dir.path()))
+            if (e.is_regular_file())
+                fs::rename(e.path(), m_club / e.path().filename());
+        use(m_club);
+        spit(m_dir / "victim.DBF", "not the club's");
+        spit(m_dir / "a" / "victim.DBF", "not the club's either");
+    }
+    fs::path m_club = m_dir / "a" / "b" / "club";
+};
+
+TEST_F(Untrusted, AListNamingAnythingButTheInstallationsOwnFilesIsDamagedAndNothingIsTouched)
+{
+    auto taken = backup({}, "Prueba");
+    ASSERT_TRUE(taken.isOk()) << taken.status().toString();
+    // The copy of the games table climbing out of the backup reads as a good copy would.
+    std::string gamesLine;
+    {
+        std::istringstream list(slurp(fs::path(taken->folder) / "Respaldo.txt"));
+        for (std::string line; std::getline(list, line);)
+            if (line.ends_with(" Juegos.DBF"))
+                gamesLine = line.substr(0, line.size() - std::string("Juegos.DBF").size());
+    }
+    ASSERT_FALSE(gamesLine.empty());
+    fs::copy_file(fs::path(taken->folder) / "Juegos.DBF", m_dir / "a" / "b" / "outside.DBF");
+    spit(m_club / "Notas.txt", "the organiser's own notes");
+    const auto appendLine = [](const std::string &line) {
+        return [line](const fs::path &list) { spit(list, slurp(list) + line + "\n"); };
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void(const fs::path &)> edit;
+        std::string damage;
+    };
+    const Case cases[] = {
+        {"a copy from outside the backup",
+         appendLine(gamesLine + "../../../outside.DBF"),
+         "nombra un archivo que no es de la instalacion: ../../../outside.DBF"},
+        {"a file to remove outside the installation",
+         appendLine("ausente=../../../victim.DBF"),
+         "nombra un archivo que no es de la instalacion: ../../../victim.DBF"},
+        {"a file of no table, index, memo or tournament",
+         appendLine("ausente=Notas.txt"),
+         "nombra un archivo que no es de la instalacion: Notas.txt"},
+        {"a file named twice", appendLine("ausente=JUEGOS.DBF"), "nombra dos veces el archivo"},
+        {"larger than any list",
+         [](const fs::path &list) { fs::resize_file(list, 200ULL << 30); },
+         "mide 214748364800 bytes"},
+        {"a FIFO for a list",
+         [](const fs::path &list) {
+             fs::remove(list);
+             ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+         },
+         "a FIFO (named pipe), not a file"},
+        {"no list", [](const fs::path &list) { fs::remove(list); }, "open (No such file"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name
+            = craftedCopy(*taken, "21000101-00000" + std::to_string(n++), c.edit);
+        const auto before = testsupport::treeState(m_dir.path());
+        Captured messages;
+        const auto listed = backups();
+        ASSERT_EQ(listed.size(), std::size_t(n + 1)); // the good one listed as well
+        EXPECT_EQ(listed.back().name, taken->name);
+        EXPECT_EQ(listed.back().damage, "");
+        EXPECT_EQ(listed.front().name, name);
+        EXPECT_NE(listed.front().damage.find(c.damage), std::string::npos) << listed.front().damage;
+        EXPECT_TRUE(listed.front().files.empty());
+        RestoreOptions options;
+        options.undoReason = "Antes de restaurar";
+        const core::Status st = restore(name, options);
+        EXPECT_TRUE(st.isCorruption() || st.isIOError()) << st.toString();
+        EXPECT_NE(st.toString().find("Respaldo.txt"), std::string::npos) << st.toString();
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_EQ(testsupport::treeChanges(before, testsupport::treeState(m_dir.path())), "");
+    }
+}
+
+// A journal of renames that cannot be carried through (names climbing out of the folder,
+// too large, a FIFO) changes nothing, refuses every write, and names the backup to restore:
+// the one it was putting back, or else the newest whole one; that restore mends the folder.
+TEST_F(Untrusted, ARestoreThatCannotBeFinishedLeavesTheProgramReadingUntilItsBackupIsBack)
+{
+    auto older = backup({}, "Completo");
+    auto partial = backup({"Juegos.DBF"}, "Solo juegos");
+    auto newer = backup({}, "Otro completo");
+    ASSERT_TRUE(older.isOk() && partial.isOk() && newer.isOk());
+    const std::string journal = (m_club / "Restauracion.pendiente").string();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> write;
+        const BackupInfo &advised;
+    };
+    const Case cases[] = {
+        {"a copy put outside the installation",
+         [&] {
+             spit(journal,
+                  "respaldo=" + older->name
+                      + "\nponer=../../../victim.DBF.restaurando/../../../victim.DBF\n");
+             spit(m_dir / "victim.DBF.restaurando", "would take the victim's place");
+         },
+         *older},
+        {"a file removed outside the installation, no backup named",
+         [&] { spit(journal, "quitar=../../../victim.DBF\n"); },
+         *newer},
+        {"the partial backup named, a line of another kind",
+         [&] { spit(journal, "respaldo=" + partial->name + "\nborrar=Juegos.DBF\n"); },
+         *partial},
+        {"larger than any journal",
+         [&] {
+             spit(journal, "respaldo=" + older->name + "\n");
+             fs::resize_file(journal, 200ULL << 30);
+         },
+         *newer},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0); }, *newer},
+    };
+    RebuildProgress quiet;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string games = slurp(m_club / "Juegos.DBF");
+        games[games.size() - 10] ^= 0x11;
+        spit(m_club / "Juegos.DBF", games);
+        c.write();
+        const auto before = testsupport::treeState(m_dir.path());
+        const std::string advice = "Para dejar la informacion como estaba restaura el respaldo del "
+                                   + c.advised.taken + " (" + c.advised.name
+                                   + ") en Utilerias->Respaldos";
+        {
+            Captured messages;
+            EXPECT_EQ(RESTAURAR(0, quiet, rebuildOptions()), RebuildOutcome::ReadOnly);
+            ASSERT_EQ(messages.shown.size(), 1u);
+            EXPECT_EQ(messages.shown[0].rfind("ERROR: No fue posible terminar de restaurar el "
+                                              "respaldo:\r\n",
+                                              0),
+                      0u);
+            EXPECT_TRUE(messages.shown[0].ends_with(
+                advice + "\r\nEl sistema inicia solo para consultar la informacion"))
+                << messages.shown[0];
+        }
+        const std::string readOnly = "El sistema solo permite consultar la informacion: no pudo "
+                                     "terminar de restaurar un respaldo.\r\n"
+                                     + advice;
+        EXPECT_EQ(core::Session::instance().readOnly, readOnly);
+        {
+            // Every write refused, saying so: a row, a table held alone, a backup, a rebuild,
+            // the restore of another partial backup.
+            Captured messages;
+            auto alias = store::ABREARCHIVO("Jugador");
+            ASSERT_TRUE(alias.isOk());
+            EXPECT_FALSE(store::LOCKR(1, -1, *alias));
+            EXPECT_FALSE(store::LOCKR(1, 0, *alias));
+            store::CIERRA();
+            EXPECT_FALSE(store::ABREARCHIVO("Juegos", false).isOk());
+            EXPECT_EQ(messages.shown, std::vector<std::string>(3, "ERROR: " + readOnly));
+            const auto refused = backup({}, "Prueba");
+            ASSERT_FALSE(refused.isOk());
+            EXPECT_TRUE(refused.status().message().ends_with(advice))
+                << refused.status().toString();
+            EXPECT_EQ(RESTAURAR(1, quiet, rebuildOptions()), RebuildOutcome::Failed);
+            if (&c.advised != &*partial) {
+                EXPECT_FALSE(restore(partial->name));
+            }
+        }
+        EXPECT_EQ(testsupport::treeChanges(before, testsupport::treeState(m_dir.path())), "");
+
+        ASSERT_TRUE(restore(c.advised.name)) << c.advised.name;
+        EXPECT_EQ(core::Session::instance().readOnly, "");
+        EXPECT_FALSE(fs::exists(journal));
+        for (const BackupFile &f : c.advised.files) {
+            if (f.present) {
+                EXPECT_EQ(slurp(m_club / f.name), slurp(fs::path(c.advised.folder) / f.name));
+            }
+        }
+        EXPECT_EQ(slurp(m_dir / "victim.DBF"), "not the club's");
+        fs::remove(m_dir / "victim.DBF.restaurando");
+        Captured none;
+        EXPECT_EQ(RESTAURAR(0, quiet, rebuildOptions()), RebuildOutcome::Checked);
+        EXPECT_TRUE(none.shown.empty());
+    }
 }
 
 // A restore whose process dies between two renames leaves a mix of two moments; the next

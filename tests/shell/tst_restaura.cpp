@@ -2,6 +2,7 @@
 // "Reordenar" in the menu and on the toolbar, and the check of the data files at start.
 
 #include "GuidanceTexts.h"
+#include "club/Backup.h"
 #include "core/Session.h"
 #include "shell/MainWindow.h"
 #include "shell/Modules.h"
@@ -9,6 +10,8 @@
 #include "shell/Startup.h"
 #include "store/Schema.h"
 #include "store/TableAccess.h"
+#include "support/CapturedMessages.h"
+#include "support/Keyboard.h"
 #include "support/ModalDialogs.h"
 #include "support/QtTestMain.h"
 #include "support/ScriptedMessages.h"
@@ -195,12 +198,12 @@ public:
 // Counts the dialogs "RESTAURA" that were shown.
 using ShownCounter = testsupport::ShownCounter<shell::RestauraDialog>;
 
-QAction *reordenarEntry(shell::MainWindow &window)
+QAction *utilitiesEntry(shell::MainWindow &window, const QString &text)
 {
     for (QAction *menu : window.menuBar()->actions())
         if (menu->text() == "&Utilerias")
             for (QAction *entry : menu->menu()->actions())
-                if (entry->text() == "&Reordenar")
+                if (entry->text() == text)
                     return entry;
     return nullptr;
 }
@@ -290,7 +293,7 @@ private slots:
         shell::MainWindow window;
         window.setStartupOnShow(false);
         window.show();
-        QAction *entry = reordenarEntry(window);
+        QAction *entry = utilitiesEntry(window, "&Reordenar");
         QAction *button = toolbarButton(window, 2);
         QVERIFY(entry && button);
         QCOMPARE(button->objectName(), QString("tb_RESTAURA"));
@@ -338,6 +341,82 @@ private slots:
         QVERIFY(std::filesystem::exists(installation.file("Juegos.CDX")));
         QTest::qWait(50);
         QVERIFY(window.isVisible());
+    }
+
+    // A restore cut short whose journal cannot be carried through: the program starts all
+    // the same, only to read, saying which backup to restore; every write is refused with
+    // that advice until the backup is restored from "Utilerias", "Respaldos" by keys.
+    void startAfterARestoreThatCannotBeFinishedOnlyReads()
+    {
+        Installation installation;
+        installation.setClubName("Los Primos");
+        installation.layDownAClub();
+        auto taken = club::backup({}, "Prueba");
+        QVERIFY(taken.isOk());
+        const auto journal = installation.file("Restauracion.pendiente");
+        std::ofstream(journal) << "respaldo=" << taken->name << "\nquitar=../Jugador.DBF\n";
+        shell::installModules();
+
+        const std::string advice = "Para dejar la informacion como estaba restaura el respaldo del "
+                                   + taken->taken + " (" + taken->name
+                                   + ") en Utilerias->Respaldos";
+        ShownCounter rebuilds;
+        shell::MainWindow window;
+        {
+            ScriptedMessages messages;
+            messages.expect(
+                "ERROR",
+                "No fue posible terminar de restaurar el respaldo:\r\nCorruption: "
+                    + journal.string() + " at offset 0: renglon erroneo: quitar=../Jugador.DBF\r\n"
+                    + advice + "\r\nEl sistema inicia solo para consultar la informacion");
+            // Nothing more: neither the check of the files nor the first-run guidance.
+            window.show();
+            QTRY_VERIFY(messages.done());
+            QTest::qWait(50);
+        }
+        QVERIFY(window.isVisible());
+        QVERIFY2(window.windowTitle().endsWith(
+                     "\" corriendo en: " + QString::fromStdString(installation.dir.path().string())
+                     + " (solo consulta)"),
+                 qPrintable(window.windowTitle()));
+        QCOMPARE(rebuilds.shown, 0);
+        const std::string readOnly = "El sistema solo permite consultar la informacion: no pudo "
+                                     "terminar de restaurar un respaldo.\r\n"
+                                     + advice;
+        {
+            ScriptedMessages messages;
+            messages.expect("ERROR", readOnly);
+            auto alias = store::ABREARCHIVO("PARAMETR");
+            QVERIFY(alias);
+            QVERIFY(store::area(*alias)->goTo(4));
+            QVERIFY(!store::LOCKR(1, -1, *alias));
+            store::CIERRA(*alias);
+            QVERIFY(messages.done());
+        }
+        QVERIFY(std::filesystem::exists(journal));
+
+        testsupport::CapturedMessages said;
+        said.answer = true; // the restore's question
+        bool restored = false;
+        testsupport::onNextModal([&](QWidget *w) {
+            QCOMPARE(w->windowTitle(), QString("Respaldos de la informacion"));
+            testsupport::press(Qt::Key_Return);
+            testsupport::press(Qt::Key_Escape);
+            restored = true;
+        });
+        utilitiesEntry(window, "Res&paldos")->trigger();
+        QTRY_VERIFY(restored);
+        QCOMPARE(said.shown.size(), std::size_t(2));
+        QVERIFY(said.shown[0].starts_with("NY: Las tablas, indices y textos del club regresaran a "
+                                          "como estaban el "
+                                          + taken->taken));
+        QVERIFY(
+            said.shown[1].starts_with("IN: La informacion quedo como estaba el " + taken->taken));
+        QVERIFY(!std::filesystem::exists(journal));
+        QCOMPARE(core::Session::instance().readOnly, std::string());
+        QVERIFY(!window.windowTitle().contains("solo consulta"));
+        installation.setClubName("Otro nombre");
+        QVERIFY(window.close());
     }
 
     void startWithAMissingTableEndsTheProgram()

@@ -1,5 +1,7 @@
 #include "support/Process.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -8,8 +10,10 @@
 
 namespace testsupport {
 
-ProcessResult runProcess(const std::vector<std::string> &argv, const std::string &workDir)
+ProcessResult
+runProcess(const std::vector<std::string> &argv, const std::string &workDir, int timeoutSeconds)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         throw std::runtime_error("pipe failed");
@@ -40,7 +44,18 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const std::string
     int open = 2;
     char buf[4096];
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0)
+        int wait = -1;
+        if (timeoutSeconds > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                kill(pid, SIGKILL);
+                result.timedOut = true;
+                break;
+            }
+            wait = int(left.count());
+        }
+        if (poll(fds, 2, wait) < 0)
             break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -55,6 +70,9 @@ ProcessResult runProcess(const std::vector<std::string> &argv, const std::string
             }
         }
     }
+    for (const pollfd &f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <fstream>
 #include <map>
@@ -309,6 +311,39 @@ TEST_F(Import, EveryWayOfStartingBlankOrStoppingChangesNothing)
          {},
          {{"YN", confirm(" 3.00", old), true}, {"ST", missing(old + "/INGEGRSE.DBF")}},
          ImportOutcome::Stopped},
+        {"two games tables whose names differ only in case",
+         [this] { fs::copy_file(m_old / "Juegos.DBF", m_old / "JUEGOS.DBF"); },
+         {},
+         {{"YN", confirm(" 3.00", old), true},
+          {"ST",
+           "En la carpeta: \r\n" + old
+               + "\r\nhay archivos cuyos nombres solo difieren en mayusculas y minusculas: "
+                 "JUEGOS.DBF y Juegos.DBF\r\nNo se sabe cual importar: deja solo el bueno e "
+                 "intentalo de nuevo."}},
+         ImportOutcome::Stopped},
+        {"a folder named as the games table",
+         [this] {
+             fs::remove(m_old / "Juegos.DBF");
+             fs::create_directory(m_old / "Juegos.DBF");
+         },
+         {},
+         {{"YN", confirm(" 3.00", old), true},
+          {"ST",
+           "El archivo: \r\n" + old
+               + "/Juegos.DBF\r\nno es un archivo sino una carpeta.\r\nImposible hacer la "
+                 "importacion. Intentalo de nuevo."}},
+         ImportOutcome::Stopped},
+        {"a FIFO for the parameters table",
+         [this] {
+             fs::remove(m_old / "PARAMETR.DBF");
+             ASSERT_EQ(mkfifo((m_old / "PARAMETR.DBF").c_str(), 0600), 0);
+         },
+         {},
+         {{"ST",
+           "El archivo: \r\n" + old
+               + "/PARAMETR.DBF\r\nno es un archivo sino una tuberia (FIFO).\r\nImposible "
+                 "hacer la importacion. Intentalo de nuevo."}},
+         ImportOutcome::Stopped},
         {"a text longer than its field",
          [this] {
              fs::rename(m_old / "Concepto.DBF", m_dir / "Concepto.DBF");
@@ -400,6 +435,9 @@ TEST_F(Import, CarriesEveryRowOverAndTheNextStartRebuilds)
         spit(m_old / "Juegos.DBF", bytes);
         spit(m_old / "Concepto.CDX", std::string(1024, 'x'));
     }
+    // A folder of the organiser's under the name the import's scratch folder once had.
+    fs::create_directory(m_installation / ".importacion");
+    spit(m_installation / ".importacion" / "nota.txt", "kept");
     const auto previous = snapshot(m_home);
     std::map<std::string, std::vector<std::string>> expected;
     for (const char *name : kImported)
@@ -415,7 +453,13 @@ TEST_F(Import, CarriesEveryRowOverAndTheNextStartRebuilds)
     }
     EXPECT_EQ(m_quits, 1);
     EXPECT_TRUE(snapshot(m_home) == previous);
-    EXPECT_FALSE(fs::exists(m_installation / ".importacion"));
+    // Only the scratch folder the import made went.
+    for (const auto &entry : fs::directory_iterator(m_installation)) {
+        if (entry.path().filename().string().starts_with(".import")) {
+            EXPECT_EQ(entry.path().filename(), ".importacion");
+        }
+    }
+    EXPECT_EQ(slurp(m_installation / ".importacion" / "nota.txt"), "kept");
     for (const char *name : kImported)
         EXPECT_EQ(testsupport::readerLiveRows(fileIn(m_installation, std::string(name) + ".DBF")),
                   expected[name])

@@ -211,6 +211,33 @@ private slots:
                                               + first[0].taken + "."));
         for (int n = 1; n <= store::kWorkAreas; ++n)
             QCOMPARE(store::aliasOf(n), std::string());
+
+        // 3. A backup whose list names a file outside the installation is listed as damaged,
+        // and choosing it restores nothing.
+        const fs::path damaged = dir.path() / "Respaldos" / "21000101-000000";
+        fs::copy(first[0].folder, damaged);
+        std::ofstream(damaged / "Respaldo.txt", std::ios::app) << "ausente=../Jugador.DBF\n";
+        const auto restored = filesOf(dir.path());
+        messages.shown.clear();
+        bool thirdDone = false;
+        onNextDialog([&](QWidget *w) {
+            auto *list = ctl<ui::Browse>(w, 10);
+            QCOMPARE(list->model()->rowCount(), 3);
+            QCOMPARE(list->model()->index(0, 0).data().toString(), QString("21000101-000000"));
+            QVERIFY(list->model()->index(0, 1).data().toString().startsWith("Dañado: "));
+            QCOMPARE(list->currentRow(), 0);
+            press(Qt::Key_Return);
+            QCOMPARE(list->model()->rowCount(), 3);
+            press(Qt::Key_Escape);
+            thirdDone = true;
+        });
+        utilities::RESPALDOS();
+        QVERIFY(thirdDone);
+        QCOMPARE(filesOf(dir.path()), restored);
+        QCOMPARE(messages.shown.size(), std::size_t(1));
+        QCOMPARE(messages.shown[0],
+                 "ERROR||El respaldo 21000101-000000 esta danado y no se puede restaurar:\r\n"
+                 "Respaldo.txt: nombra un archivo que no es de la instalacion: ../Jugador.DBF");
     }
 };
 

@@ -386,11 +386,27 @@ Status sharedUseProblem(int fd, const std::string &path, dev_t device, unsigned 
     return Status::ioError(folder, notSharableMessage(folder));
 }
 
+// What a path that is not a regular file is, for the message that refuses it.
+const char *notAFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
 } // namespace
 
 Result<std::unique_ptr<File>> NativeFileSystem::open(const std::string &path, OpenMode mode)
 {
-    int flags = O_CLOEXEC;
+    // Without O_NONBLOCK the open of a FIFO waits for a writer that may never come; the
+    // check below refuses it anyway.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case OpenMode::ReadOnly:
         flags |= O_RDONLY;
@@ -435,8 +451,7 @@ Result<std::unique_ptr<File>> NativeFileSystem::open(const std::string &path, Op
     // Opening a folder read-only succeeds; it is not a file the engine can use.
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return Status::ioError(
-            path, "open: not a regular file", S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return Status::ioError(path, std::string("open: ") + notAFile(st.st_mode) + ", not a file");
     }
     const auto type = static_cast<unsigned long>(fs.f_type);
     if (mode != OpenMode::ReadOnly && m_refuseUnsharable) {
@@ -445,6 +460,8 @@ Result<std::unique_ptr<File>> NativeFileSystem::open(const std::string &path, Op
             return problem;
         }
     }
+    // Reads and writes of a regular file never wait on O_NONBLOCK; dropped all the same.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::unique_ptr<File>(
         new NativeFile(path, fd, mode == OpenMode::ReadOnly, localDisk(type)));
 }

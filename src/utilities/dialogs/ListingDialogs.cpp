@@ -157,6 +157,12 @@ void RESPALDOS()
         shown = club::backups();
         std::vector<QVariantList> cells;
         for (const club::BackupInfo &b : shown) {
+            if (!b.damage.empty()) {
+                // Listed so that it is not taken for lost; restoring it says why it cannot be.
+                cells.push_back(
+                    {qs(b.name), qs("Da\u00f1ado: " + b.damage), QVariant(), QVariant()});
+                continue;
+            }
             int files = 0;
             for (const club::BackupFile &f : b.files)
                 files += f.present;
